@@ -11,10 +11,22 @@
 
 const juce::String OrvoFileConversionUtilityApplication::getApplicationName()    { return applicationName; }
 const juce::String OrvoFileConversionUtilityApplication::getApplicationVersion() { return applicationVersion; }
-bool OrvoFileConversionUtilityApplication::moreThanOneInstanceAllowed()          { return false; }
+// One copy per user and display, through the lock of our own taken in
+// initialise: the framework's lock would be one for the whole machine.
+bool OrvoFileConversionUtilityApplication::moreThanOneInstanceAllowed()          { return true; }
 
 void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
 {
+    instanceLock = std::make_unique<InstanceLock> (applicationName, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+
+    if (! instanceLock->isHeld())
+    {
+        // Another copy is open on this display: this launch ends at once.
+        instanceLock.reset();
+        quit();
+        return;
+    }
+
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
     progress = 0.0;
@@ -34,6 +46,7 @@ void OrvoFileConversionUtilityApplication::shutdown()
 
     menuModel.reset();
     commandManager.reset();
+    instanceLock.reset();
 
     auto& modalManager = *juce::ModalComponentManager::getInstance();
 

@@ -4,6 +4,7 @@
 
 #include "filelist/FileQueue.h"
 #include "AboutWindow.h"
+#include "InstanceLock.h"
 #include "MainMenuModel.h"
 #include "MainWindow.h"
 
@@ -43,6 +44,7 @@ public:
     double& getProgress() noexcept                                 { return progress; }
 
 private:
+    std::unique_ptr<InstanceLock> instanceLock;
     juce::ActionBroadcaster actionBroadcaster;
     std::unique_ptr<MainMenuModel> menuModel;
     juce::WeakReference<MainWindow> mainWindow;

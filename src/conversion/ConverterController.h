@@ -45,6 +45,9 @@ public:
     using FolderChoice = std::function<juce::File()>;
     void setFolderChoice (FolderChoice choice);
 
+    /** The converter the worker runs, for listeners to its progress. */
+    FileConverter& getFileConverter() noexcept   { return fileConverter; }
+
     /** True from "Convert" until "Conversion Complete"; message thread only. */
     bool isConverting = false;
 

@@ -119,6 +119,11 @@ void FileConverter::addListener (ProgressListener* listener)
     listeners.add (listener);
 }
 
+void FileConverter::removeListener (ProgressListener* listener)
+{
+    listeners.removeAllInstancesOf (listener);
+}
+
 void FileConverter::notifyListeners()
 {
     for (int i = listeners.size(); --i >= 0;)

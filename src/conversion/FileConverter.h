@@ -37,6 +37,7 @@ public:
     void convertFile (const juce::File& input, const juce::File& output);
 
     void addListener (ProgressListener* listener);
+    void removeListener (ProgressListener* listener);
 
     std::atomic<bool> shouldAbort { false };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/InstanceLock.h"
 #include "app/ApplicationConstants.h"
 #include "app/CommandIDs.h"
 #include "app/MessageType.h"
@@ -90,7 +91,8 @@ TEST_F (ApplicationFixture, CommandTable)
 {
     EXPECT_EQ (app->getApplicationName(), "Orvo File Conversion Utility");
     EXPECT_EQ (app->getApplicationVersion(), "1.0.6");
-    EXPECT_FALSE (app->moreThanOneInstanceAllowed());
+    // Not the framework's machine-wide lock: the instance lock is per user and display.
+    EXPECT_TRUE (app->moreThanOneInstanceAllowed());
 
     juce::Array<juce::CommandID> ids;
     app->getAllCommands (ids);
@@ -209,7 +211,7 @@ TEST_F (ApplicationFixture, PresentGuideIsHandedToTheLauncherAsOneArgumentWithou
             guide.replaceWithText ("%PDF-1.4\n");
 
         invoke (openUserGuideCommand);
-        ASSERT_TRUE (MessageLoop::runUntil ([&] { return record.existsAsFile() && record.loadFileAsString().endsWithChar ('\n'); }, 5000));
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return record.existsAsFile() && record.loadFileAsString().endsWithChar ('\n'); }));
 
         juce::StringArray lines;
         lines.addLines (record.loadFileAsString().trimEnd());
@@ -223,3 +225,27 @@ TEST_F (ApplicationFixture, PresentGuideIsHandedToTheLauncherAsOneArgumentWithou
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned2").exists());
     EXPECT_FALSE (home.getFile().getChildFile ("pwned").exists());
 }
+
+TEST (InstanceLockTest, OneLockPerDisplayInAPrivateFolder)
+{
+    const auto name = [] (const char* display) { return InstanceLock::getLockFileName ("Orvo File Conversion Utility", display); };
+
+    for (auto* same : { ":0.0", "unix:0", "localhost:0", ":0.1" })
+        EXPECT_EQ (name (same), name (":0")) << same;
+
+    for (auto* other : { ":1", ":10", "remote:0", "" })
+        EXPECT_NE (name (other), name (":0")) << other;
+
+    EXPECT_FALSE (name ("../../etc:0").containsChar ('/'));
+
+    const auto folder = InstanceLock::getRuntimeFolder();
+    ASSERT_TRUE (folder.isDirectory());
+
+    // Within one process the lock is held again without conflict; other
+    // processes are what it keeps out (see the application process test).
+    InstanceLock first ("orvo-lock-test", ":99"), second ("orvo-lock-test", ":99");
+    EXPECT_TRUE (first.isHeld());
+    EXPECT_TRUE (second.isHeld());
+    EXPECT_TRUE (first.getLockFile().isAChildOf (folder));
+}
+

@@ -8,6 +8,7 @@
 #include "mainscreen/MainWindowComponent.h"
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
+#include "support/WorkerGate.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,11 +16,12 @@
 // of the process, so each runs in a process of its own (see CMakeLists.txt).
 namespace
 {
-    constexpr double inputSeconds = 300.0;
+    constexpr double inputSeconds = 20.0;
 
     struct CloseDuringBatch : public ::testing::Test
     {
-        // Queues four long files and starts the batch; returns once it runs.
+        // Queues four files and starts the batch; returns once the worker is
+        // held inside the first file, so the batch is certainly running.
         void startLongBatch()
         {
             ASSERT_TRUE (running.waitForWindow());
@@ -33,10 +35,11 @@ namespace
             }
 
             ASSERT_EQ (DesktopDriver::dropFiles (running.table().getScreenBounds().getCentre(), inputs), 0);
-            ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.queue().getNumEntries() == 4; }, 5000));
+            ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.queue().getNumEntries() == 4; }));
 
+            running.window()->getController()->getFileConverter().addListener (&gate);
             DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));
-            ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.get().getProgress() > 0.05; }, 60000));
+            ASSERT_TRUE (MessageLoop::runUntil ([&] { return gate.hasReached(); }));
             DesktopDriver::activate (*running.window());
             ASSERT_TRUE (running.window()->getController()->isConverting);
         }
@@ -54,7 +57,7 @@ namespace
                 EXPECT_NEAR ((double) reader->lengthInSamples, inputSeconds * 44100.0, 2.0) << file.getFileName();
                 ++whole;
             }
-            EXPECT_LT (whole, 4);   // the batch did not run to its end
+            EXPECT_EQ (whole, 0);   // stopped inside the first file
         }
 
         ModalDriver::Answer answer (const juce::String& promptButton)
@@ -76,6 +79,8 @@ namespace
             };
         }
 
+        // Declared first, so that it outlives the worker it holds.
+        WorkerGate gate { 0.1 };
         RunningApplication running;
         TemporaryFolder input { "orvo-close-in" }, output { "orvo-close-out" };
         juce::StringArray titles;
@@ -88,7 +93,7 @@ TEST_F (CloseDuringBatch, CloseWindowStopsTheWorkerAndQuits)
     startLongBatch();
 
     DesktopDriver::key ("alt+F4");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window() == nullptr; }, 10000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window() == nullptr; }));
 
     // The window's deletion stopped the worker before the loop ended.
     EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
@@ -102,7 +107,7 @@ TEST_F (CloseDuringBatch, QuitKeyEndsWithoutAsking)
     startLongBatch();
 
     DesktopDriver::key ("ctrl+q");
-    ASSERT_TRUE (MessageLoop::runUntil ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }, 5000));
+    ASSERT_TRUE (MessageLoop::runUntil ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
     EXPECT_TRUE (titles.isEmpty());
 
     // What the framework does once the loop has ended: shutdown stops the worker.

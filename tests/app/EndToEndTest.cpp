@@ -15,6 +15,7 @@
 #include "mainscreen/MainWindowComponent.h"
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
+#include "support/WorkerGate.h"
 
 // The application in this process on a desktop with a window manager, driven
 // from outside as a user drives it: files dropped by a drag source speaking
@@ -154,7 +155,7 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     loops.getChildFile ("notes.txt").replaceWithText ("not audio");
 
     ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), { kick.getFullPathName(), snare.getFullPathName(), loops.getFullPathName() }), 0);
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 4; }, 5000)) << queue.getNumEntries();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 4; })) << queue.getNumEntries();
 
     auto paths = queuedPaths();
     EXPECT_EQ (paths[0], kick.getFullPathName());
@@ -180,13 +181,13 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     DesktopDriver::key ("ctrl+a");
     DesktopDriver::type ("bass:line9");   // the colon is refused, the ninth character too
     DesktopDriver::key ("Return");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getOutputName (0) == "bassline"; }, 3000)) << queue.getOutputName (0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getOutputName (0) == "bassline"; })) << queue.getOutputName (0);
 
     // Remove the snare through its row's X.
     auto* remove = dynamic_cast<RemoveButton*> (table.getCellComponent (1, 1));
     ASSERT_NE (remove, nullptr);
     DesktopDriver::click (DesktopDriver::centreOf (*remove));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 3; }, 3000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 3; }));
     EXPECT_FALSE (queuedPaths().contains (snare.getFullPathName()));
 
     juce::StringArray expectedNames;
@@ -217,7 +218,7 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     // Convert: the folder chooser, then the batch, then its completion message.
     ModalDriver driver (answerBatch (output.getFile()));
     DesktopDriver::click (DesktopDriver::centreOf (content.getConvertButton()));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }, 30000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }));
 
     EXPECT_EQ (queue.getNumEntries(), 0);
     for (auto& name : expectedNames)
@@ -244,8 +245,8 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
     auto& queue = running.queue();
     auto& content = running.content();
 
-    // Long enough inputs that the batch can be watched.
-    const auto first = RunningApplication::makeAudioFile (input.getFile().getChildFile ("long one.wav"), 300.0, 48000.0, 2);
+    // The worker is held inside the first file while the window is watched.
+    const auto first = RunningApplication::makeAudioFile (input.getFile().getChildFile ("long one.wav"), 20.0, 48000.0, 2);
     juce::StringArray inputs { first.getFullPathName() };
     for (auto name : { "long two.wav", "long three.wav", "long four.wav" })
     {
@@ -255,7 +256,7 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
     }
 
     ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), inputs), 0);
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 4; }, 5000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 4; }));
     juce::StringArray outputNames;
     for (auto& entry : queue.getEntries())
         outputNames.add (entry.outputName);
@@ -269,9 +270,11 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
         EXPECT_TRUE (ModalDriver::clickButton (modal, "Finish Conversion"));
     }));
 
+    WorkerGate gate (0.3);
+    running.window()->getController()->getFileConverter().addListener (&gate);
     DesktopDriver::click (DesktopDriver::centreOf (content.getConvertButton()));
-    auto& progress = running.get().getProgress();
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return progress > 0.05; }, 20000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return gate.hasReached(); }));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.get().getProgress() > 0.05; }));
 
     // The window during the batch: buttons faded, the bar partly red.
     EXPECT_FALSE (content.getConvertButton().isEnabled());
@@ -294,10 +297,12 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
     DesktopDriver::activate (*running.window());
     ASSERT_TRUE (running.window()->getController()->isConverting);   // or the close would quit at once
     DesktopDriver::key ("alt+F4");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return prompts == 1; }, 5000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return prompts == 1; }));
     EXPECT_NE (running.window(), nullptr);
 
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }, 60000));
+    gate.release();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }));
+    running.window()->getController()->getFileConverter().removeListener (&gate);
     EXPECT_NE (running.window(), nullptr);
     for (auto& name : outputNames)
         EXPECT_TRUE (output.getFile().getChildFile (name + ".wav").existsAsFile()) << name;
@@ -306,7 +311,7 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
 
     // Once the batch is over, the same drop is taken.
     EXPECT_EQ (DesktopDriver::dropFiles (tableCentre(), { late.getFullPathName() }), 0);
-    EXPECT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 1; }, 5000));
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 1; }));
 }
 
 TEST_F (EndToEnd, FileExistsDialogOverTheBusyWindow)
@@ -316,7 +321,7 @@ TEST_F (EndToEnd, FileExistsDialogOverTheBusyWindow)
     output.getFile().getChildFile ("hat.wav").replaceWithText ("an older output");
 
     ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), { sample.getFullPathName() }), 0);
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 1; }, 5000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 1; }));
 
     bool checked = false;
     ModalDriver driver (answerBatch (output.getFile(), [&] (juce::Component& modal, const ModalDriver::Seen& seen)
@@ -344,7 +349,7 @@ TEST_F (EndToEnd, FileExistsDialogOverTheBusyWindow)
     }));
 
     DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }, 20000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }));
     EXPECT_TRUE (checked);
     EXPECT_EQ (output.getFile().getChildFile ("hat.wav").loadFileAsString(), "an older output");
     EXPECT_EQ (queue.getNumEntries(), 1);   // a skipped file stays queued
@@ -388,9 +393,9 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     // Ctrl+M minimises; Bring to Front restores.
     DesktopDriver::activate (*running.window());
     DesktopDriver::key ("ctrl+m");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window()->isMinimised(); }, 5000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window()->isMinimised(); }));
     ASSERT_TRUE (app.getCommandManager()->invokeDirectly (bringToFrontCommand, false));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! running.window()->isMinimised(); }, 5000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! running.window()->isMinimised(); }));
 
     // About twice opens one window; a click on the version strip keeps it,
     // a click on the picture closes it.
@@ -420,7 +425,7 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     MessageLoop::runFor (300);
     EXPECT_NE (app.getAboutWindow(), nullptr);
     DesktopDriver::click (aboutContent->getScreenPosition() + juce::Point<int> (30, 30));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.getAboutWindow() == nullptr; }, 3000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.getAboutWindow() == nullptr; }));
 
     // With the main window gone, Bring to Front builds a new one on the queue that was left.
     const auto kept = RunningApplication::makeAudioFile (input.getFile().getChildFile ("kept sample.wav"), 0.2, 44100.0, 1);

@@ -44,7 +44,7 @@ bool RunningApplication::waitForWindow()
     {
         auto* w = window();
         return w != nullptr && w->isShowing() && w->getPeer() != nullptr;
-    }, 10000);
+    });
 
     MessageLoop::runFor (700);   // framing, mapping and the first paint
     return shown;

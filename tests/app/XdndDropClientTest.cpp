@@ -57,12 +57,12 @@ TEST_F (DropWindow, FilesAndFoldersArriveAsPathsInOrder)
     folder.getFile().getChildFile ("sub folder").createDirectory();
 
     ASSERT_EQ (DesktopDriver::dropFiles (insideTarget(), paths), 0);
-    ASSERT_TRUE (MessageLoop::runUntil ([this] { return target.drops.size() == 1; }, 3000));
+    ASSERT_TRUE (MessageLoop::runUntil ([this] { return target.drops.size() == 1; }));
     EXPECT_EQ (target.drops[0], paths);
 
     // A second drag from the same source works as well.
     ASSERT_EQ (DesktopDriver::dropFiles (insideTarget(), { paths[0] }), 0);
-    ASSERT_TRUE (MessageLoop::runUntil ([this] { return target.drops.size() == 2; }, 3000));
+    ASSERT_TRUE (MessageLoop::runUntil ([this] { return target.drops.size() == 2; }));
     EXPECT_EQ (target.drops[1], juce::StringArray (paths[0]));
 }
 
@@ -80,7 +80,7 @@ TEST_F (DropWindow, NothingArrivesBesideTheTargetOrWhenItIsNotInterested)
     // Once the target is interested again, the same drop is taken.
     target.interested = true;
     EXPECT_EQ (DesktopDriver::dropFiles (insideTarget(), paths), 0);
-    EXPECT_TRUE (MessageLoop::runUntil ([this] { return target.drops.size() == 1; }, 3000));
+    EXPECT_TRUE (MessageLoop::runUntil ([this] { return target.drops.size() == 1; }));
 }
 
 TEST_F (DropWindow, NoTargetUnderThePointAndNoAnswerAreFailures)

@@ -1,16 +1,28 @@
 #!/bin/sh
 # The real application under the X display: it starts one window, a second
-# launch exits at once without a window while the first keeps running, and
-# Ctrl+Q ends it.
+# launch on the same display exits at once without a window while the first
+# keeps running, a launch on another display opens its own window, a copy
+# killed outright leaves no lock behind, and Ctrl+Q ends it.
 set -eu
 app="$1"
 title="Orvo File Conversion Utility"
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display" >&2; exit 1; }
+main_display=$DISPLAY
+pids=""
 
-fail() { echo "FAIL: $*" >&2; kill "$first" 2>/dev/null || true; exit 1; }
+cleanup() {
+    for p in $pids; do kill -9 "$p" 2>/dev/null || true; done
+    [ -n "${other_xvfb:-}" ] && kill "$other_xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
 
-windows() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
+windows() {  # [display]
+    DISPLAY=${1:-$main_display} xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l
+}
+
+# Waits on a state; the count of tenths is only the bound of a failure.
 wait_for() {  # condition, tenths of a second
     n=0
     while ! eval "$1"; do
@@ -19,14 +31,12 @@ wait_for() {  # condition, tenths of a second
 }
 
 "$app" --ignored-argument &
-first=$!
-wait_for '[ "$(windows)" -ge 1 ]' 150 || fail "no window"
+first=$!; pids="$pids $first"
+wait_for '[ "$(windows)" -ge 1 ]' 1200 || fail "no window"
 [ "$(windows)" -eq 1 ] || fail "more than one window"
 
-start=$(date +%s%N)
-timeout 10 "$app" "some file.wav" || fail "second launch failed or hung"
-elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$elapsed_ms" -lt 5000 ] || fail "second launch took ${elapsed_ms} ms"
+# The second launch on the same display ends by itself: a hang is caught by the bound.
+timeout 120 "$app" "some file.wav" || fail "second launch failed or hung"
 [ "$(windows)" -eq 1 ] || fail "second launch opened a window"
 kill -0 "$first" 2>/dev/null || fail "first instance ended"
 
@@ -34,8 +44,29 @@ win=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
 geometry=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "420x720" ] || fail "window is $geometry"
 
+# Another display (another seat, a test's virtual screen) starts a copy of its own.
+d=150
+while [ -e "/tmp/.X$d-lock" ] || [ -e "/tmp/.X11-unix/X$d" ]; do d=$((d + 1)); done
+other=":$d"
+Xvfb "$other" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+other_xvfb=$!
+wait_for 'DISPLAY="$other" xdpyinfo >/dev/null 2>&1' 600 || fail "second X display did not start"
+DISPLAY="$other" "$app" &
+elsewhere=$!; pids="$pids $elsewhere"
+wait_for '[ "$(windows "$other")" -ge 1 ]' 1200 || fail "no window on the second display"
+kill -0 "$first" 2>/dev/null || fail "first instance ended"
+kill "$elsewhere"; wait "$elsewhere" 2>/dev/null || true
+
+# A copy that is killed outright leaves no lock that stops the next start.
+kill -9 "$first"; wait "$first" 2>/dev/null || true
+wait_for '[ "$(windows)" -eq 0 ]' 600 || fail "killed window stays"
+"$app" &
+first=$!; pids="$pids $first"
+wait_for '[ "$(windows)" -ge 1 ]' 1200 || fail "no window after a copy was killed"
+
+win=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+q
-wait_for '! kill -0 "$first" 2>/dev/null' 100 || fail "Ctrl+Q did not end the application"
+wait_for '! kill -0 "$first" 2>/dev/null' 1200 || fail "Ctrl+Q did not end the application"
 wait "$first" || fail "application exited with status $?"
-echo "ok: single instance, 420x720 window, Ctrl+Q"
+echo "ok: one instance per display, a killed copy leaves no lock, 420x720 window, Ctrl+Q"

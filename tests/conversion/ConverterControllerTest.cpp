@@ -5,6 +5,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
+#include "support/WorkerGate.h"
 #include "support/TemporaryFolder.h"
 #include "app/MessageType.h"
 #include "conversion/ConverterController.h"
@@ -609,9 +610,9 @@ class ShutdownTest : public ConverterControllerTest
 protected:
     static void SetUpTestSuite()
     {
-        // Three minutes of stereo at 48 kHz: long enough to be caught part-way.
+        // Many blocks long, so that the worker can be held part-way.
         longInput = std::make_unique<TemporaryFolder> ("orvo-batch-long");
-        writeWav (longInput->getFile().getChildFile ("long.wav"), 48000 * 180, 48000.0, 2);
+        writeWav (longInput->getFile().getChildFile ("long.wav"), 48000 * 20, 48000.0, 2);
     }
 
     static void TearDownTestSuite() { longInput.reset(); }
@@ -640,8 +641,11 @@ TEST_F (ShutdownTest, DuringAConversionStopsAfterTheCurrentBlockAndLeavesNoFile)
         queue.addFile (longInput->getFile().getChildFile ("long.wav"));
         ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
 
+        // The worker is held there until the shutdown tells it to exit.
+        WorkerGate gate (reached);
+        controller->getFileConverter().addListener (&gate);
         broadcaster.sendActionMessage (getMessageString (MessageType::convert));
-        ASSERT_TRUE (MessageLoop::runUntil ([&] { return readProgress (progress) >= reached; }, 60000));
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return gate.hasReached(); }));
         ASSERT_LT (readProgress (progress), 1.0);
 
         shutDown();
@@ -695,7 +699,7 @@ TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
 
         ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
         broadcaster.sendActionMessage (getMessageString (MessageType::convert));
-        ASSERT_TRUE (MessageLoop::runUntil ([&] { return wasShutDown; }, 30000));
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return wasShutDown; }));
         MessageLoop::runFor (200);
 
         EXPECT_EQ (titles(), juce::StringArray (title));

@@ -5,6 +5,7 @@
 #include "app/MessageType.h"
 #include "conversion/FileConverter.h"
 #include "support/MessageLoop.h"
+#include "support/WorkerGate.h"
 #include "support/TemporaryFolder.h"
 
 // The message "Abort" arrives on the message thread while the conversion runs
@@ -22,14 +23,16 @@ TEST (ConverterThreads, AbortFromTheBroadcasterStopsAConversionOnAWorker)
         {
             last = p;
             ++calls;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));   // time for the message to arrive
         }
         std::atomic<double> last { -1.0 };
         std::atomic<int> calls { 0 };
     } listener;
 
     FileConverter converter;
+    // Held inside the conversion until the message has reached the converter.
+    WorkerGate gate (0.0, [&] { return converter.shouldAbort.load(); });
     converter.addListener (&listener);
+    converter.addListener (&gate);
     juce::ActionBroadcaster broadcaster;
     broadcaster.addActionListener (&converter);
 
@@ -41,10 +44,10 @@ TEST (ConverterThreads, AbortFromTheBroadcasterStopsAConversionOnAWorker)
     });
 
     // Once the conversion has started, the messages arrive; only "Abort" stops it.
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return listener.calls > 2; }, 20000));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return gate.hasReached(); }));
     broadcaster.sendActionMessage (getMessageString (MessageType::convert));
     broadcaster.sendActionMessage (getMessageString (MessageType::abort));
-    const auto stopped = MessageLoop::runUntil ([&] { return finished.load(); }, 20000);
+    const auto stopped = MessageLoop::runUntil ([&] { return finished.load(); });
     worker.join();
 
     ASSERT_TRUE (stopped);

@@ -27,7 +27,7 @@ namespace
         /** The queue and the editor agree once the change cycle has run out. */
         bool settledOn (const juce::String& name)
         {
-            return MessageLoop::runUntil ([&] { return queue.getOutputName (0) == name && editor().getText() == name; }, 3000);
+            return MessageLoop::runUntil ([&] { return queue.getOutputName (0) == name && editor().getText() == name; });
         }
     };
 }

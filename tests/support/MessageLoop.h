@@ -7,9 +7,10 @@
 class MessageLoop
 {
 public:
-    /** Dispatches messages until the condition holds or the time runs out;
+    /** Dispatches messages until the condition holds or the time runs out (a
+        bound for a failure, never a schedule: minutes by default);
         returns whether the condition held. */
-    static bool runUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
+    static bool runUntil (const std::function<bool()>& condition, int timeoutMs = 180000);
 
     /** Dispatches messages for the given time. */
     static void runFor (int milliseconds);

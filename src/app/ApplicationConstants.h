@@ -7,4 +7,5 @@ inline const juce::String userGuideFolder ("Quillon/Orvo File Conversion Utility
 inline const juce::String userGuideFileName ("Orvo File Conversion Utility - User Guide.pdf");
 
 inline const juce::String applicationName ("Orvo File Conversion Utility");
-inline const juce::String applicationVersion ("1.0.6");
+// From the project's version in CMake.
+inline const juce::String applicationVersion (ORVO_VERSION);

@@ -54,7 +54,8 @@ ConverterController::~ConverterController()
 
     // Also here, so that a conversion in progress stops after its current block
     // even when prepareForShutdown was not called.
-    fileConverter.shouldAbort = true;
+    if (batchStep != nullptr)
+        batchStep->stop();
 
     setProgress (0.0);
     broadcaster->removeAllActionListeners();
@@ -100,11 +101,6 @@ void ConverterController::buttonClicked (juce::Button* button)
 
 void ConverterController::progressChanged (const double& fileProgress)
 {
-    // The converter forgets an abort asked for before it started its blocks;
-    // repeating it here makes a shutdown take effect after the next block.
-    if (threadShouldExit())
-        fileConverter.shouldAbort = true;
-
     if (numFiles > 0)
         setProgress (currentIndex / (double) numFiles + progressShare * fileProgress);
 }
@@ -191,6 +187,8 @@ void ConverterController::startConversion()
     if (isThreadRunning())
         waitForThreadToExit (-1);
 
+    batchStep = std::make_unique<BatchStep> (fileConverter, folder, batchEntries);
+
     startTimer (1);
 
     if (! startThread (juce::Thread::Priority::highest))
@@ -232,35 +230,42 @@ void ConverterController::convertQueue()
         if (entry.inputPath.isEmpty())
             break;   // the queue was emptied during the batch
 
-        const auto outputName = entry.outputName + ".wav";
-        const juce::File input (entry.inputPath);
-        const auto outputPath = outputFolder + "/" + outputName;
-        const juce::File output (outputPath);
-        const bool outputExists = output.exists();
+        const auto refusal = batchStep->getRefusal (entry);
 
-        if (outputExists && ! applyToAll)
+        if (refusal.isNotEmpty())
         {
-            existingFilePath = outputPath;
-
-            if (! requestAndWait (fileExistsPending))
+            if (! reportError (refusal))
                 return;
         }
-
-        if (threadShouldExit())
-            return;
-
-        if (outputExists && fileExistsChoice == 0)
+        else
         {
-            fileQueue->addEntry (entry);
+            const auto output = batchStep->getOutputFile (entry);
+            const bool outputExists = output.exists();
+
+            if (outputExists && ! applyToAll)
+            {
+                existingFilePath = output.getFullPathName();
+
+                if (! requestAndWait (fileExistsPending))
+                    return;
+            }
 
             if (threadShouldExit())
                 return;
 
-            setProgress ((i + 1) / (double) numFiles);
-        }
-        else if (! convertEntry (input, output))
-        {
-            return;
+            if (outputExists && fileExistsChoice == 0)
+            {
+                fileQueue->addEntry (entry);
+
+                if (threadShouldExit())
+                    return;
+
+                setProgress ((i + 1) / (double) numFiles);
+            }
+            else if (! convertEntry (entry))
+            {
+                return;
+            }
         }
 
         if (threadShouldExit())
@@ -277,48 +282,35 @@ void ConverterController::convertQueue()
     stopTimer();
 }
 
-bool ConverterController::convertEntry (const juce::File& input, const juce::File& output)
+bool ConverterController::convertEntry (const FileQueueEntry& entry)
 {
-    juce::String message;
+    const auto outcome = batchStep->convert (entry);
 
-    try
+    if (threadShouldExit())
+        return false;
+
+    switch (outcome.result)
     {
-        fileConverter.convertFile (input, output);
-
-        if (threadShouldExit())
-            return false;
-
-        // An "Abort" makes the converter return without a file: nothing to list.
-        if (! fileConverter.shouldAbort)
+        case BatchStep::Outcome::Result::converted:
         {
             const juce::ScopedLock sl (convertedFilesLock);
-            convertedFiles << output.getFileName() << "\n";
+            convertedFiles << outcome.output.getFileName() << "\n";
+            return true;
         }
 
-        return true;
-    }
-    catch (const InputFileInvalid&)
-    {
-        message = "Error: " + input.getFullPathName() + "\ncan not be opened";
-    }
-    catch (const FileWriteException&)
-    {
-        message = "Error writing to: " + output.getFullPathName();
-    }
-    catch (const NewSampleTooLarge& e)
-    {
-        message = e.what();
-    }
-    catch (const std::bad_alloc&)
-    {
-        // A sample too long to be held in memory.
-        message = NewSampleTooLarge().what();
-    }
-    catch (...)
-    {
-        message = "Error: " + input.getFullPathName() + "\ncould not be converted";
+        // An "Abort" makes the converter return without a file: nothing to list.
+        case BatchStep::Outcome::Result::stopped:
+            return true;
+
+        case BatchStep::Outcome::Result::failed:
+            break;
     }
 
+    return reportError (outcome.report);
+}
+
+bool ConverterController::reportError (const juce::String& message)
+{
     errorMessage = message;
     return requestAndWait (errorPending);
 }
@@ -466,8 +458,10 @@ bool ConverterController::showCompletionDialog()
 void ConverterController::prepareForShutdown()
 {
     listUpdatesStopped = true;
-    fileConverter.shouldAbort = true;
     signalThreadShouldExit();
+
+    if (batchStep != nullptr)
+        batchStep->stop();
 
     // A dialog that is up ends its modal loop (as if dismissed) and leaves the screen.
     for (auto* window : { &fileExistsWindow, &errorWindow, &completeWindow })

@@ -4,6 +4,7 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "conversion/BatchStep.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/CustomLook.h"
@@ -63,8 +64,10 @@ private:
     bool requestAndWait (std::atomic<bool>& request);
 
     /** Converts one file; returns false when the thread should exit. */
-    bool convertEntry (const juce::File& input, const juce::File& output);
-    void reportError (const juce::String& message);
+    bool convertEntry (const FileQueueEntry& entry);
+
+    /** Shows a failed file's report; returns false when the thread should exit. */
+    bool reportError (const juce::String& message);
 
     /** Shows a dialog modally; false if the controller was deleted meanwhile. */
     bool showDialog (juce::AlertWindow& window, int& result);
@@ -103,6 +106,9 @@ private:
 
     juce::String outputFolder;
     FileConverter fileConverter;
+    // Made on the message thread before the worker starts, and kept until the
+    // next batch starts or the controller goes, after the worker has ended.
+    std::unique_ptr<BatchStep> batchStep;
 
     std::atomic<bool> fileExistsPending { false };
     std::atomic<bool> errorPending { false };

@@ -1,108 +1,35 @@
 #include "FileConverter.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 
 #include "InputFormats.h"
-#include "WavDataOutputStream.h"
+#include "OutputFile.h"
 #include "WavFileHeader.h"
 #include "app/MessageType.h"
 
 namespace
 {
     constexpr int blockSize = 16384;
+    constexpr int outputRate = 44100;
+    constexpr int bitsPerSample = 16;
     constexpr juce::int64 maxConvertedLength = (juce::int64) 1 << 32;
-
-    // Large enough that writing is not dominated by system calls.
-    constexpr size_t outputBufferSize = 1 << 20;
 
     // Reads of a few kilobytes each are gathered into fewer system calls.
     constexpr int inputBufferSize = 1 << 18;
 
-    /** Prepares the pages under the converted buffer, which is written once,
-        frame by frame: huge pages, so that there are few faults, and those
-        faulted in ahead of the resampler on another core, so that the kernel's
-        zeroing of fresh memory does not hold up the conversion. The helper
-        only asks the kernel to populate pages; it never touches a sample. */
-    class BufferPages
+    /** Interleaves a block of float channels as little-endian 16-bit PCM. */
+    void encode (const juce::AudioSampleBuffer& block, int numFrames, juce::HeapBlock<juce::int16>& pcm)
     {
-    public:
-        explicit BufferPages (juce::AudioSampleBuffer& buffer)
+        const auto numChannels = block.getNumChannels();
+
+        for (int c = 0; c < numChannels; ++c)
         {
-            const auto numChannels = buffer.getNumChannels();
-            const auto numFrames = (size_t) buffer.getNumSamples();
+            const auto* in = block.getReadPointer (c);
+            auto* out = pcm.get() + c;
 
-            if (numChannels == 0 || numFrames == 0)
-                return;
-
-            for (int c = 0; c < numChannels; ++c)
-                channels.push_back (buffer.getWritePointer (c));
-
-            const auto first = pageStart (channels.front());
-            madvise (first, (size_t) (reinterpret_cast<char*> (channels.back() + numFrames) - first), MADV_HUGEPAGE);
-
-            if (numFrames * (size_t) numChannels * sizeof (float) >= prefaultThreshold)
-                prefaulter = std::thread ([this, numFrames] { prefault (numFrames); });
+            for (int i = 0; i < numFrames; ++i, out += numChannels)
+                *out = (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) FileConverter::toPcm16 (in[i]));
         }
-
-        ~BufferPages()
-        {
-            stop = true;
-
-            if (prefaulter.joinable())
-                prefaulter.join();
-        }
-
-    private:
-        static char* pageStart (void* p)
-        {
-            return reinterpret_cast<char*> (reinterpret_cast<std::uintptr_t> (p) & ~(std::uintptr_t) 4095);
-        }
-
-        void prefault (size_t numFrames)
-        {
-            // In the order the resampler fills the buffer: all channels, block after block.
-            for (size_t start = 0; start < numFrames && ! stop; start += framesPerStep)
-            {
-                const auto end = juce::jmin (numFrames, start + framesPerStep);
-
-                for (auto* channel : channels)
-                {
-                    auto* from = pageStart (channel + start);
-                    madvise (from, (size_t) (reinterpret_cast<char*> (channel + end) - from), MADV_POPULATE_WRITE);
-                }
-            }
-        }
-
-        static constexpr size_t prefaultThreshold = 16 << 20;
-        static constexpr size_t framesPerStep = 1 << 19;
-
-        std::vector<float*> channels;
-        std::atomic<bool> stop { false };
-        std::thread prefaulter;
-
-        JUCE_DECLARE_NON_COPYABLE (BufferPages)
-    };
-
-    /** Removes an existing output so that the new file never starts after old content. */
-    void removeExistingOutput (const juce::File& output)
-    {
-        // A folder of that name is the user's, not an old output.
-        if (output.isDirectory())
-            throw FileWriteException();
-
-        if (! output.existsAsFile() && ! output.isSymbolicLink())
-            return;
-
-        output.deleteFile();
-        output.setReadOnly (false, false);
-
-        if (output.existsAsFile() || output.isSymbolicLink())
-            output.deleteFile();
-
-        if (output.exists() || output.isSymbolicLink())
-            throw FileWriteException();
     }
 }
 
@@ -130,10 +57,13 @@ void FileConverter::notifyListeners()
         listeners.getUnchecked (i)->progressChanged (progress);
 }
 
-void FileConverter::convertFile (const juce::File& input, const juce::File& output)
+bool FileConverter::stopRequested() const noexcept
 {
-    progress = 0.0;
+    return shouldAbort || (stopFlag != nullptr && stopFlag->load());
+}
 
+std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::File& input)
+{
     // Only regular files: a device or a pipe behind an audio name could block
     // the open or feed a reader endless bytes.
     struct stat info {};
@@ -153,205 +83,118 @@ void FileConverter::convertFile (const juce::File& input, const juce::File& outp
 
     std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
 
-    if (reader == nullptr)
+    if (reader == nullptr || ! InputFormats::isPlausible (*reader))
         throw InputFileInvalid();
 
-    // A rate that truncates to 0 has no ratio; channel counts beyond what the
-    // writer holds, or negative lengths, are damaged headers.
-    const auto rate = reader->sampleRate;
-
-    if (! (rate >= InputFormats::minSampleRate && rate <= InputFormats::maxSampleRate)
-        || reader->numChannels < 1 || reader->numChannels > (unsigned int) InputFormats::maxChannels
-        || reader->lengthInSamples < 0)
-        throw InputFileInvalid();
-
-    const auto inputRate = (int) rate;
-    const auto numChannels = (int) reader->numChannels;
-
-    juce::AudioFormatReaderSource source (reader.release(), true);
-    source.setLooping (false);
-    source.setNextReadPosition (0);
-
-    auto buffer = resampleToBuffer (source, inputRate, 44100, numChannels);
-
-    if (shouldAbort)
-        return;
-
-    progress = 0.5;
-    writeWavFile (*buffer, output, 44100, numChannels, 16);
+    return reader;
 }
 
-std::unique_ptr<juce::AudioSampleBuffer> FileConverter::resampleToBuffer (juce::PositionableAudioSource& source,
-                                                                          int inputRate, int outputRate, int numChannels)
+FileConverter::Plan FileConverter::makePlan (const juce::AudioFormatReader& reader)
 {
-    shouldAbort = false;
-
-    juce::ResamplingAudioSource resampler (&source, false, numChannels);
-    resampler.prepareToPlay (blockSize, inputRate);
+    Plan plan;
+    plan.inputRate = (int) reader.sampleRate;
+    plan.numChannels = (int) reader.numChannels;
+    plan.inputLength = reader.lengthInSamples;
 
     // Single precision on purpose: the converted length must come out as it
     // always has, including its rounding (16777217 frames give 16777216).
-    const auto ratio = (float) outputRate / (float) inputRate;
-    const auto inputLength = source.getTotalLength();
-    const float scaledLength = (float) inputLength * ratio;
+    const auto ratio = (float) outputRate / (float) plan.inputRate;
+    const float scaledLength = (float) plan.inputLength * ratio;
 
     // Compared as a float first: casting a float beyond the 64-bit range is undefined.
     if (scaledLength > (float) maxConvertedLength)
         throw NewSampleTooLarge();
 
-    const auto newLength = (juce::int64) scaledLength;
+    plan.outputLength = (juce::int64) scaledLength;
 
-    // One buffer holds at most a signed 32-bit count of frames.
-    if (newLength > maxConvertedLength || newLength > std::numeric_limits<int>::max())
+    // Beyond a signed 32-bit count of frames the file would not fit the
+    // player's card (4 GiB at most for one file) in any channel layout.
+    if (plan.outputLength > maxConvertedLength || plan.outputLength > std::numeric_limits<int>::max())
         throw NewSampleTooLarge();
 
-    const auto outputBlock = (int) (ratio * (float) blockSize);
+    return plan;
+}
 
-    std::unique_ptr<juce::AudioSampleBuffer> buffer;
+bool FileConverter::convertFile (const juce::File& input, const juce::File& output)
+{
+    progress = 0.0;
+    shouldAbort = false;
+
+    auto reader = openReader (input);
+    const auto plan = makePlan (*reader);
+    const auto numChannels = plan.numChannels;
+    const auto newLength = plan.outputLength;
+
+    juce::AudioFormatReaderSource source (reader.release(), true);
+    source.setLooping (false);
+    source.setNextReadPosition (0);
+
+    juce::ResamplingAudioSource resampler (&source, false, numChannels);
+    resampler.prepareToPlay (blockSize, plan.inputRate);
+    resampler.setResamplingRatio ((double) plan.inputRate / (double) outputRate);
+
+    // The resampler is called with exactly the counts it always was (a whole
+    // block's share per input block, the rest at the end), so that the
+    // samples come out the same as when the whole sample was held at once.
+    const auto ratio = (float) outputRate / (float) plan.inputRate;
+    const auto outputBlock = (int) (ratio * (float) blockSize);
+    const auto wholeBlocks = plan.inputLength / blockSize;
+    const auto remainder = newLength - wholeBlocks * outputBlock;
+    const auto largestCall = (int) juce::jmax ((juce::int64) 1, juce::jmin ((juce::int64) outputBlock, newLength),
+                                               remainder);
+
+    std::unique_ptr<juce::AudioSampleBuffer> block;
+    juce::HeapBlock<juce::int16> pcm;
 
     try
     {
-        buffer = std::make_unique<juce::AudioSampleBuffer> (numChannels, (int) newLength);
+        block = std::make_unique<juce::AudioSampleBuffer> (numChannels, largestCall);
+        pcm.malloc ((size_t) largestCall * (size_t) numChannels);
     }
     catch (const std::bad_alloc&)
     {
         throw NewSampleTooLarge();
     }
 
-    const BufferPages pages (*buffer);
+    const auto dataSize = (juce::uint64) newLength * (juce::uint64) numChannels * bitsPerSample / 8;
+    OutputFile file (output);
+    const auto header = WavFileHeader::create (numChannels, outputRate, bitsPerSample, dataSize);
+    file.write (header.getData(), header.getSize());
 
-    const auto wholeBlocks = inputLength / blockSize;
-    resampler.setResamplingRatio ((double) inputRate / (double) outputRate);
-    progress = 0.0;
+    const auto convertCall = [&] (int count)
+    {
+        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (block.get(), 0, count));
+        encode (*block, count, pcm);
+        file.write (pcm.get(), (size_t) count * (size_t) numChannels * sizeof (juce::int16));
+    };
 
     for (juce::int64 i = 0; i < wholeBlocks; ++i)
     {
         const auto start = i * outputBlock;
 
         // The single-precision length can fall a few frames short of the
-        // blocks for odd rates; the buffer's end is never passed.
+        // blocks for odd rates; the file's end is never passed.
         const auto count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) outputBlock, newLength - start);
 
         if (count > 0)
-            resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer.get(), (int) start, count));
+            convertCall (count);
 
-        if (shouldAbort)
-            return {};
+        if (stopRequested())
+            return false;
 
-        progress = (double) start / (double) newLength * 0.5;
+        progress = (double) start / (double) newLength;
         notifyListeners();
     }
-
-    const auto remainder = newLength - wholeBlocks * outputBlock;
 
     if (remainder > 0)
-        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer.get(), (int) (wholeBlocks * outputBlock),
-                                                                   (int) remainder));
+        convertCall ((int) remainder);
 
-    notifyListeners();
-    return buffer;
-}
+    if (stopRequested())
+        return false;
 
-void FileConverter::writeWavFile (const juce::AudioSampleBuffer& buffer, const juce::File& output,
-                                  int sampleRate, int numChannels, int bitsPerSample)
-{
-    removeExistingOutput (output);
-
-    auto file = output.createOutputStream (outputBufferSize);
-    juce::WavAudioFormat wavFormat;
-    juce::StringPairArray metadata;
-
-    if (file == nullptr || file->failedToOpen())
-        throw FileWriteException();
-
-    const auto numFrames = buffer.getNumSamples();
-    const auto dataSize = (juce::uint64) numFrames * (juce::uint64) numChannels * (juce::uint64) bitsPerSample / 8;
-    const auto headerSize = WavFileHeader::getSize (numChannels, dataSize);
-
-    const auto fail = [&]
-    {
-        file.reset();
-        output.deleteFile();
-        throw FileWriteException();
-    };
-
-    // The header goes first with a data size of 0, and is completed at the end.
-    {
-        const auto header = WavFileHeader::create (numChannels, sampleRate, bitsPerSample,
-                                                   dataSize >= WavFileHeader::rf64Threshold ? dataSize : 0);
-        if (! file->write (header.getData(), header.getSize()))
-            fail();
-    }
-
-    auto dataStream = std::make_unique<WavDataOutputStream> (*file, headerSize);
-    auto* data = dataStream.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wavFormat.createWriterFor (dataStream.get(), (double) sampleRate,
-                                                                                (unsigned int) numChannels, bitsPerSample,
-                                                                                metadata, 0));
-    if (writer == nullptr)
-        fail();
-
-    dataStream.release();
-    data->startData();
-
-    const auto wholeBlocks = numFrames / blockSize;
-
-    for (int j = 0; j < wholeBlocks; ++j)
-    {
-        if (! writer->writeFromAudioSampleBuffer (buffer, j * blockSize, blockSize))
-        {
-            writer.reset();
-            fail();
-        }
-
-        progress = (double) (j * blockSize) / (double) numFrames * 0.5 + 0.5;
-
-        if (shouldAbort)
-        {
-            writer.reset();
-            file.reset();
-            output.deleteFile();
-            return;
-        }
-
-        notifyListeners();
-    }
-
-    // The rest in one call: the same bytes as frame by frame, without the overhead.
-    const auto remaining = numFrames - wholeBlocks * blockSize;
-
-    if (remaining > 0 && ! writer->writeFromAudioSampleBuffer (buffer, wholeBlocks * blockSize, remaining))
-    {
-        writer.reset();
-        fail();
-    }
+    file.commit();
 
     progress = 1.0;
     notifyListeners();
-
-    const auto dataFailed = data->hasFailed();
-    writer.reset();
-
-    if (dataFailed)
-        fail();
-
-    // The final sizes, over the placeholder.
-    const auto header = WavFileHeader::create (numChannels, sampleRate, bitsPerSample, dataSize);
-
-    if (! file->setPosition (0) || ! file->write (header.getData(), header.getSize()))
-        fail();
-
-    file->flush();
-
-    if (file->getStatus().failed())
-        fail();
-
-    file.reset();
-
-    // A short file is a failed write, whatever the streams said.
-    if (output.getSize() != (juce::int64) ((juce::uint64) headerSize + dataSize))
-    {
-        output.deleteFile();
-        throw FileWriteException();
-    }
+    return true;
 }

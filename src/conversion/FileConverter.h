@@ -13,7 +13,10 @@
 
     convertFile runs on the caller's thread (the conversion worker); the
     message "Abort" on the application's broadcaster stops it after the
-    current block.
+    current block. The conversion streams block by block into a temporary
+    file that replaces the output only once it is complete, so its memory
+    does not grow with the file's length and an existing output survives an
+    abort or a failure intact.
 */
 class FileConverter : public juce::ActionListener
 {
@@ -33,22 +36,51 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
     /** Converts input into output; throws InputFileInvalid, NewSampleTooLarge
-        or FileWriteException. Returns without a complete file when aborted. */
-    void convertFile (const juce::File& input, const juce::File& output);
+        or FileWriteException. Returns false, with the output untouched, when
+        aborted. */
+    bool convertFile (const juce::File& input, const juce::File& output);
 
     void addListener (ProgressListener* listener);
     void removeListener (ProgressListener* listener);
 
+    /** "Abort" for the conversion in progress; each conversion starts clear. */
     std::atomic<bool> shouldAbort { false };
 
+    /** A flag of the owner's that stops this and every later conversion,
+        however early it is raised (a batch being stopped). Not owned. */
+    void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
+
+    /** The checks and the length arithmetic of a conversion, before any output. */
+    struct Plan
+    {
+        int inputRate = 0, numChannels = 0;
+        juce::int64 inputLength = 0, outputLength = 0;
+    };
+
+    /** Opens a reader for the input, or throws InputFileInvalid. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& input);
+
+    /** The output length for a reader; throws NewSampleTooLarge. */
+    static Plan makePlan (const juce::AudioFormatReader& reader);
+
+    /** The bytes the player's format stores for a sample, as the framework's
+        WAV writer makes them: clipped, scaled to 32 bits, rounded, the top
+        16 bits kept. */
+    static juce::int16 toPcm16 (float sample) noexcept
+    {
+        const double s = sample;
+        const int full = s <= -1.0 ? std::numeric_limits<int>::min()
+                       : s >= 1.0  ? std::numeric_limits<int>::max()
+                                   : juce::roundToInt (std::numeric_limits<int>::max() * s);
+        return (juce::int16) (full >> 16);
+    }
+
 private:
-    std::unique_ptr<juce::AudioSampleBuffer> resampleToBuffer (juce::PositionableAudioSource& source,
-                                                               int inputRate, int outputRate, int numChannels);
-    void writeWavFile (const juce::AudioSampleBuffer& buffer, const juce::File& output,
-                       int sampleRate, int numChannels, int bitsPerSample);
+    bool stopRequested() const noexcept;
     void notifyListeners();
 
     double progress = 0.0;
+    const std::atomic<bool>* stopFlag = nullptr;
     juce::Array<ProgressListener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileConverter)

@@ -17,4 +17,15 @@ public:
 
     /** The framework's writer and readers keep channel pointers in arrays of 256. */
     static constexpr int maxChannels = 255;
+
+    /** The one set of checks that every reader's description of its audio
+        passes before anything is computed from it: a rate that truncates to
+        0 has no ratio; channel counts beyond what the arrays hold, or
+        negative lengths, are damaged headers. */
+    static bool isPlausible (const juce::AudioFormatReader& reader) noexcept
+    {
+        return reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate
+               && reader.numChannels >= 1 && reader.numChannels <= (unsigned int) maxChannels
+               && reader.lengthInSamples >= 0;
+    }
 };

@@ -257,21 +257,19 @@ TEST_F (ConverterFixture, ResampledSignalKeepsItsShape)
 
 TEST_F (ConverterFixture, ProgressSequence)
 {
+    // Less than one block: only the finished file is reported.
     converter.convertFile (input ("short.wav", 2, 16383, 44100.0), out());
-    EXPECT_EQ (listener.values, (std::vector<double> { 0.0, 1.0 }));
+    EXPECT_EQ (listener.values, (std::vector<double> { 1.0 }));
 
+    // One report per input block, at the share written before it, and 1.0
+    // only once the file stands complete under its name.
     listener.values.clear();
     converter.convertFile (input ("long.wav", 1, 480000, 48000.0), out());
 
     std::vector<double> expected;
 
     for (int i = 0; i < 29; ++i)
-        expected.push_back ((double) (i * 15052) / 441000.0 * 0.5);
-
-    expected.push_back (expected.back());
-
-    for (int j = 0; j < 441000 / 16384; ++j)
-        expected.push_back ((double) (j * 16384) / 441000.0 * 0.5 + 0.5);
+        expected.push_back ((double) (i * 15052) / 441000.0);
 
     expected.push_back (1.0);
     EXPECT_EQ (listener.values, expected);
@@ -285,7 +283,7 @@ TEST_F (ConverterFixture, ListenersAreCalledLastAddedFirst)
     second.onProgress = [&] (double) { order.push_back (2); };
     converter.addListener (&second);
 
-    converter.convertFile (input ("s.wav", 1, 10, 44100.0), out());
+    converter.convertFile (input ("s.wav", 1, 20000, 44100.0), out());
     EXPECT_EQ (order, (std::vector<int> { 2, 1, 2, 1 }));
 }
 
@@ -335,15 +333,30 @@ TEST_F (ConverterFixture, OutputThatCannotBeOpenedIsAWriteError)
     EXPECT_TRUE (folderNamedLikeOutput.isDirectory());
 }
 
-TEST_F (ConverterFixture, AbortWhileWritingLeavesNoFile)
+TEST_F (ConverterFixture, AbortPartWayLeavesTheOldOutputAndNoOtherFile)
 {
     const auto in = input ("in.wav", 2, 100000, 44100.0);
-    folder.createFile ("OUT.wav", juce::MemoryBlock ("old", 3));
-    listener.onProgress = [&] (double p) { if (p > 0.5) converter.shouldAbort = true; };
+    const juce::MemoryBlock old ("old", 3);
 
-    converter.convertFile (in, out());
-    EXPECT_FALSE (out().exists());
-    EXPECT_LT (listener.values.back(), 1.0);
+    for (bool existing : { true, false })
+    {
+        SCOPED_TRACE (existing);
+        out().deleteFile();
+
+        if (existing)
+            folder.createFile ("OUT.wav", old);
+
+        listener.onProgress = [&] (double p) { if (p > 0.5) converter.shouldAbort = true; };
+
+        EXPECT_FALSE (converter.convertFile (in, out()));
+        EXPECT_LT (listener.values.back(), 1.0);
+        EXPECT_EQ (out().exists(), existing);
+
+        if (existing)
+            EXPECT_EQ (readBytes (out()), old);
+
+        EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), existing ? 2 : 1);
+    }
 }
 
 TEST_F (ConverterFixture, AbortWhileResamplingLeavesTheOldOutput)
@@ -375,9 +388,10 @@ TEST_F (ConverterFixture, OnlyTheExactAbortMessageAborts)
     EXPECT_TRUE (converter.shouldAbort.load());
 }
 
-TEST_F (ConverterFixture, FullDiskIsAWriteErrorAndLeavesNoFile)
+TEST_F (ConverterFixture, FullDiskIsAWriteErrorAndLeavesTheOldOutputAlone)
 {
     const auto in = input ("in.wav", 2, 200000, 44100.0);
+    const juce::MemoryBlock old ("an older output", 15);
 
     // A file-size limit stands in for a full disk: writes beyond it fail with EFBIG.
     rlimit previous {};
@@ -391,10 +405,19 @@ TEST_F (ConverterFixture, FullDiskIsAWriteErrorAndLeavesNoFile)
         small.rlim_cur = limit;
         ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
 
-        EXPECT_THROW (converter.convertFile (in, out()), FileWriteException);
+        folder.createFile ("OLD.wav", old);
+        juce::String reason;
+
+        try { converter.convertFile (in, out()); }
+        catch (const FileWriteException& e) { reason = e.getReason(); }
+
+        EXPECT_EQ (reason, "File too large");   // the system's own words reach the report
+        EXPECT_THROW (converter.convertFile (in, out ("OLD.wav")), FileWriteException);
 
         ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &previous), 0);
         EXPECT_FALSE (out().exists());
+        EXPECT_EQ (readBytes (out ("OLD.wav")), old);
+        EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), 2);   // in.wav, OLD.wav
     }
 
     std::signal (SIGXFSZ, previousHandler);

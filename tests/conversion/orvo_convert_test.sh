@@ -68,7 +68,7 @@ mkdir -p in2 out2/Kick01.wav
 cp in/Kick01.wav in2/
 "$tool" --overwrite -o out2 in2 >/dev/null 2>err; status=$?
 check "write error status" status_is 1
-check "write error report" grep -q "^Error writing to: $work/out2/Kick01.wav$" err
+check "write error report, with the system's reason" grep -q "^Error writing to: $work/out2/Kick01.wav (Is a directory)$" err
 
 # On a terminal: the prompt (overwrite all) and the progress bar.
 echo old > out/snare.wav

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 // One framework initialiser per test process; the tests run on the message thread.
 int main (int argc, char** argv)

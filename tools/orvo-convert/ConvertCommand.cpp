@@ -27,20 +27,27 @@ ConvertCommand::~ConvertCommand() = default;
 
 juce::String ConvertCommand::getUsage()
 {
-    return "Usage: orvo-convert [--output-dir DIR | -o DIR] [--overwrite | --skip-existing] [--dry-run] PATH...\n"
+    const auto extensions = FileQueue::getAcceptedExtensions().joinIntoString (" ");
+
+    return "Usage: orvo-convert [--output-dir DIR | -o DIR] [--overwrite | --skip-existing] [--dry-run]\n"
+           "                    [--names-map FILE] PATH...\n"
            "\n"
-           "Converts audio files (.wav .bwf .aiff .aif .flac .ogg .mp3 .wmv .asf .wm .wma) into the\n"
-           "sample player's format: 44100 Hz, 16-bit WAV, with the input's channels. Folders are\n"
-           "searched recursively; each file is written to DIR/NAME.wav, NAME being its output name\n"
-           "(at most 8 characters).\n"
+           "Converts audio files into the sample player's format: 44100 Hz, 16-bit WAV, with the\n"
+           "input's channels. Folders are searched recursively for the files it reads:\n"
+           + juce::StringArray::fromTokens (extensions, false).joinIntoString (" ") + "\n"
+           "Each file is written to DIR/NAME.wav, NAME being its output name (at most 8 characters,\n"
+           "unique within the batch).\n"
            "\n"
            "  -o, --output-dir DIR  the folder to write into (it must exist)\n"
            "      --overwrite       replace existing output files\n"
            "      --skip-existing   keep existing output files and skip their inputs\n"
            "                        (with neither, ask on a terminal; skip without one)\n"
            "      --dry-run         list input, output file and whether it exists; convert nothing\n"
+           "      --names-map FILE  write a CSV line per input as the batch goes: input path,\n"
+           "                        output file name, outcome (converted, skipped, failed), reason\n"
            "  -h, --help            show this help\n"
            "\n"
+           "An output is never written over an input of the batch, nor twice in one batch.\n"
            "Exit status: 0 all converted or skipped, 1 some failed, 2 usage error, 130 interrupted.\n";
 }
 
@@ -94,6 +101,20 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
         else if (arg == "--dry-run")
         {
             dryRunOnly = true;
+        }
+        else if (arg == "--names-map")
+        {
+            if (i + 1 >= arguments.size())
+            {
+                usageProblem = "option " + arg + " needs a file";
+                return false;
+            }
+
+            namesMap = resolve (arguments[++i]);
+        }
+        else if (arg.startsWith ("--names-map="))
+        {
+            namesMap = resolve (arg.fromFirstOccurrenceOf ("=", false, false));
         }
         else
         {
@@ -157,7 +178,7 @@ int ConvertCommand::dryRun()
 {
     for (auto& entry : queue.getEntries())
     {
-        const auto output = outputFolder.getChildFile (entry.outputName + ".wav");
+        const auto output = BatchStep::getOutputFile (outputFolder, entry);
         std::cout << entry.inputPath << "\t" << output.getFileName() << "\t"
                   << (output.exists() ? "exists" : "new") << std::endl;
     }
@@ -199,22 +220,77 @@ bool ConvertCommand::shouldWrite (const juce::File& output)
     }
 }
 
+namespace
+{
+    juce::String csvField (const juce::String& text)
+    {
+        if (! text.containsAnyOf (",\"\r\n"))
+            return text;
+
+        return "\"" + text.replace ("\"", "\"\"") + "\"";
+    }
+}
+
+void ConvertCommand::recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
+                                 const juce::String& reason)
+{
+    if (namesMapStream == nullptr)
+        return;
+
+    *namesMapStream << csvField (input.getFullPathName()) << "," << csvField (output.getFileName()) << ","
+                    << outcome << "," << csvField (reason) << "\n";
+    namesMapStream->flush();   // the map holds every file done so far, even after an interrupt
+}
+
+void ConvertCommand::failed (const BatchStep::Outcome& outcome)
+{
+    clearProgressBar();
+
+    // The window's report, then what the system said about a failed write.
+    auto text = outcome.report;
+
+    if (outcome.systemReason.isNotEmpty())
+        text << " (" << outcome.systemReason << ")";
+
+    printError (text);
+    recordName (outcome.input, outcome.output, "failed", text.replace ("\n", " "));
+}
+
 int ConvertCommand::convertAll()
 {
     progressOnTerminal = isatty (STDERR_FILENO) != 0;
     numFiles = queue.getNumEntries();
-    int converted = 0, skipped = 0, failed = 0;
+    int converted = 0, skipped = 0, failures = 0;
+
+    if (namesMap != juce::File())
+    {
+        namesMap.deleteFile();
+        namesMapStream = std::make_unique<juce::FileOutputStream> (namesMap);
+
+        if (namesMapStream->failedToOpen())
+        {
+            printError ("orvo-convert: cannot write the names map " + namesMap.getFullPathName());
+            return failure;
+        }
+
+        *namesMapStream << "input,output,outcome,reason\n";
+    }
+
+    BatchStep step (converter, outputFolder, queue.getEntries());
+    batchStep = &step;
 
     for (fileIndex = 0; fileIndex < numFiles && ! interruptRequested; ++fileIndex)
     {
         const auto entry = queue.takeFirst();
         const juce::File input (entry.inputPath);
-        const auto output = outputFolder.getChildFile (entry.outputName + ".wav");
+        const auto output = step.getOutputFile (entry);
+        const auto refusal = step.getRefusal (entry);
 
-        if (! shouldWrite (output))
+        if (refusal.isEmpty() && ! shouldWrite (output))
         {
             ++skipped;
             report ("Skipped " + input.getFullPathName() + " (" + output.getFullPathName() + " exists)");
+            recordName (input, output, "skipped", "exists");
             continue;
         }
 
@@ -222,37 +298,24 @@ int ConvertCommand::convertAll()
         fileProgress = 0.0;
         drawProgressBar();
 
-        try
-        {
-            converter.convertFile (input, output);
+        const auto outcome = step.convert (entry);
 
-            // Only a finished write reports 1.0; an aborted one leaves no file.
-            if (interruptRequested && fileProgress < 1.0)
-                break;
+        if (outcome.result == BatchStep::Outcome::Result::stopped)
+            break;
 
-            ++converted;
-            report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName());
-        }
-        catch (const InputFileInvalid&)
+        if (outcome.result == BatchStep::Outcome::Result::failed)
         {
-            ++failed;
-            clearProgressBar();
-            printError ("Error: " + input.getFullPathName() + "\ncan not be opened");
+            ++failures;
+            failed (outcome);
+            continue;
         }
-        catch (const FileWriteException&)
-        {
-            ++failed;
-            clearProgressBar();
-            printError ("Error writing to: " + output.getFullPathName());
-        }
-        catch (const NewSampleTooLarge& e)
-        {
-            ++failed;
-            clearProgressBar();
-            printError (e.what());
-        }
+
+        ++converted;
+        report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName());
+        recordName (input, output, "converted");
     }
 
+    batchStep = nullptr;
     clearProgressBar();
 
     if (interruptRequested)
@@ -262,22 +325,20 @@ int ConvertCommand::convertAll()
     }
 
     printError (juce::String (converted) + " converted, " + juce::String (skipped) + " skipped, "
-                + juce::String (failed) + " failed");
-    return failed > 0 ? failure : success;
+                + juce::String (failures) + " failed");
+    return failures > 0 ? failure : success;
 }
 
 void ConvertCommand::interrupt() noexcept
 {
     interruptRequested = true;
-    converter.shouldAbort = true;
+
+    if (auto* step = batchStep.load())
+        step->stop();
 }
 
 void ConvertCommand::progressChanged (const double& progress)
 {
-    // The converter forgets an abort asked for before it started resampling.
-    if (interruptRequested)
-        converter.shouldAbort = true;
-
     fileProgress = progress;
     drawProgressBar();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include "conversion/BatchStep.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 
@@ -32,13 +33,17 @@ private:
     int dryRun();
     int convertAll();
     bool shouldWrite (const juce::File& output);
+    void failed (const BatchStep::Outcome& outcome);
+    void recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
+                     const juce::String& reason = {});
 
     void progressChanged (const double& progress) override;
     void report (const juce::String& line);
     void drawProgressBar();
     void clearProgressBar();
 
-    juce::File outputFolder;
+    juce::File outputFolder, namesMap;
+    std::unique_ptr<juce::FileOutputStream> namesMapStream;
     juce::StringArray paths;
     ExistingPolicy policy = ExistingPolicy::ask;
     bool dryRunOnly = false, showHelp = false;
@@ -47,6 +52,7 @@ private:
     FileQueue queue;
     FileConverter converter;
     std::atomic<bool> interruptRequested { false };
+    std::atomic<BatchStep*> batchStep { nullptr };
 
     bool progressOnTerminal = false, barShown = false;
     int fileIndex = 0, numFiles = 0, lastPermille = -1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "InputFormats.h"
+#include "MemoryBudget.h"
 #include "OutputFile.h"
 #include "WavFileHeader.h"
 #include "app/MessageType.h"
@@ -145,6 +146,14 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
 
     std::unique_ptr<juce::AudioSampleBuffer> block;
     juce::HeapBlock<juce::int16> pcm;
+
+    // Blocks stay small except for very low input rates, where one input
+    // block becomes a huge output block: that must fail in order, never by
+    // the kernel ending the process.
+    const auto blockBytes = (juce::uint64) largestCall * (juce::uint64) numChannels * (sizeof (float) + sizeof (juce::int16));
+
+    if (! MemoryBudget::fits (blockBytes))
+        throw NewSampleTooLarge();
 
     try
     {

@@ -94,5 +94,96 @@ wait $pid; status=$?
 check "interrupted status" status_is 130
 check "no partial file" [ -z "$(ls out3)" ]
 
+# Converting into the inputs' own folder: no input is ever written over, each
+# refused entry is reported, and the batch goes on.
+mkdir -p own
+sox -n -r 48000 -b 16 -c 1 own/Kick.wav synth 0.3 sine 60
+sox -n -r 44100 -b 16 -c 1 "own/Snare 1.wav" synth 0.2 noise
+sox -n -r 22050 -b 16 -c 1 own/Snare1.wav synth 0.2 noise
+cp -r own own.before
+"$tool" --overwrite -o own own >log 2>err; status=$?
+check "own folder: failure status" status_is 1
+check "own folder: every input as before" diff -r own.before own
+check "own folder: the refusal reported" grep -q "^is an input of this batch and would be overwritten$" err
+check "own folder: nothing left behind" [ "$(ls -A own | wc -l)" -eq 3 ]
+
+# A full file system under an existing older output: the old output stays byte
+# for byte and no temporary file is left. A small tmpfs where it can be
+# mounted, a file-size limit otherwise.
+mkdir -p full
+echo "an older output" > full.old
+if mount -t tmpfs -o size=64k orvo-full full 2>/dev/null; then
+    mounted=1
+    head -c 40000 /dev/zero > full/filler
+    cp full.old full/Kick01.wav
+    "$tool" --overwrite -o full in/Kick01.wav >/dev/null 2>err; status=$?
+    check "full disk: the system's reason" grep -q "^Error writing to: $work/full/Kick01.wav (No space left on device)$" err
+    rm full/filler
+else
+    mounted=0
+    cp full.old full/Kick01.wav
+    (ulimit -f 100; "$tool" --overwrite -o full in/Kick01.wav >/dev/null 2>err); status=$?
+    check "full disk: the system's reason" grep -q "^Error writing to: $work/full/Kick01.wav (File too large)$" err
+fi
+check "full disk: failure status" status_is 1
+check "full disk: the old output unchanged" cmp -s full.old full/Kick01.wav
+check "full disk: no stray file" [ "$(ls -A full | wc -l)" -eq 1 ]
+[ "$mounted" -eq 1 ] && umount full
+
+# A temporary file that a killed run left behind is cleared by the next batch
+# into that folder; one of a live process is not.
+mkdir -p stale
+echo partial > stale/.Kick01.wav.orvo-999999999-1.part
+echo live > "stale/.x.wav.orvo-$$-1.part"
+"$tool" -o stale in/Kick01.wav >/dev/null 2>&1
+check "stale temporary file removed" [ ! -e stale/.Kick01.wav.orvo-999999999-1.part ]
+check "live temporary file kept" [ -e "stale/.x.wav.orvo-$$-1.part" ]
+
+# Runs a command in a memory cgroup of its own with a limit in MiB; status 125
+# when no cgroup can be made here.
+run_in_memory_limit() {  # MiB, command...
+    mib=$1; shift
+    v1=$(sed -n 's/^[0-9]*:memory://p' /proc/self/cgroup)
+    v2=$(sed -n 's/^0:://p' /proc/self/cgroup)
+    if [ -n "$v1" ] && [ -d "/sys/fs/cgroup/memory$v1" ]; then
+        group="/sys/fs/cgroup/memory$v1/orvo-test-$$"; limit=memory.limit_in_bytes
+    elif [ -f /sys/fs/cgroup/cgroup.controllers ]; then
+        group="/sys/fs/cgroup$v2/orvo-test-$$"; limit=memory.max
+    else
+        return 125
+    fi
+    mkdir "$group" 2>/dev/null || return 125
+    if ! echo $((mib * 1024 * 1024)) > "$group/$limit" 2>/dev/null; then rmdir "$group"; return 125; fi
+    sh -c 'echo $$ > "$1/cgroup.procs" && shift && exec "$@"' sh "$group" "$@"; code=$?
+    rmdir "$group" 2>/dev/null
+    return $code
+}
+
+# Memory: a long file converts in bounded memory, and an input whose blocks
+# cannot fit fails in order instead of the process being killed. (Not under
+# AddressSanitizer, which reserves memory and address space of its own.)
+if ! nm "$tool" 2>/dev/null | grep -q __asan_init; then
+    mkdir -p mem memout
+    sox -n -r 48000 -b 24 -c 2 mem/long.wav synth 600 sine 440 gain -6
+    run_in_memory_limit 160 "$tool" -o memout mem/long.wav >/dev/null 2>err; status=$?
+    if [ "$status" -eq 125 ]; then
+        echo "note: no memory cgroup can be made here; the 160 MiB run is left out" >&2
+    else
+        check "160 MiB: converted, not killed" status_is 0
+        check "160 MiB: whole output" size_is memout/long.wav $((44 + 600 * 44100 * 4))
+    fi
+    # One second of audio claimed at 1 Hz: each input block becomes 722 million frames.
+    sox -n -r 8000 -b 16 -c 1 mem/slow.wav synth 2.5 sine 440
+    python3 - mem/slow.wav <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(24); f.write(struct.pack("<II", 1, 2))
+PY
+    (ulimit -v 1048576; "$tool" -o memout mem/slow.wav >/dev/null 2>err); status=$?
+    check "blocks beyond the memory: failure status, not killed" status_is 1
+    check "blocks beyond the memory: reported" grep -q "^Converted sample size too large$" err
+    check "blocks beyond the memory: no output" [ ! -e memout/slow.wav ]
+fi
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

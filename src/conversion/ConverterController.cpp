@@ -26,6 +26,13 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
 
     fileExistsWindow.addButton ("Overwrite", 1);
     fileExistsWindow.addButton ("Skip", 0);
+
+    // Return and Space press the focused button, and the focus starts on Skip:
+    // a key pressed in haste never replaces a file. Escape skips too.
+    for (auto* child : fileExistsWindow.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->setExplicitFocusOrder (button->getButtonText() == "Skip" ? 1 : 2);
+    fileExistsWindow.setEscapeKeyCancels (true);
     existingFileLabel.setSize (350, 60);
     fileExistsWindow.addCustomComponent (&existingFileLabel);
     fileExistsWindow.addCustomComponent (applyToAllToggle.get());

@@ -39,6 +39,20 @@ void CustomLook::drawTickBox (juce::Graphics& g, juce::Component&,
     }
 }
 
+const juce::Colour CustomLook::focusRing (0xff2060d0);
+
+void CustomLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                       bool isMouseOverButton, bool isButtonDown)
+{
+    juce::LookAndFeel_V3::drawButtonBackground (g, button, backgroundColour, isMouseOverButton, isButtonDown);
+
+    if (button.hasKeyboardFocus (false))
+    {
+        g.setColour (focusRing);
+        g.drawRoundedRectangle (button.getLocalBounds().toFloat().reduced (2.0f), 3.0f, 2.0f);
+    }
+}
+
 void CustomLook::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar,
                                   int width, int height, double progress,
                                   const juce::String& textToShow)

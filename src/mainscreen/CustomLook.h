@@ -25,6 +25,13 @@ public:
                       bool ticked, bool isEnabled,
                       bool isMouseOverButton, bool isButtonDown) override;
 
+    /** The V3 button, with a ring inside its edge while it has the keyboard
+        focus, so that the button that Return would press is plain to see. */
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool isMouseOverButton, bool isButtonDown) override;
+
+    static const juce::Colour focusRing;
+
     void drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar,
                           int width, int height, double progress,
                           const juce::String& textToShow) override;

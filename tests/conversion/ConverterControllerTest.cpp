@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/MessageLoop.h"
+#include "mainscreen/CustomLook.h"
 #include "support/ModalDriver.h"
 #include "support/WorkerGate.h"
 #include "support/TemporaryFolder.h"
@@ -412,6 +413,74 @@ TEST_F (ConverterControllerTest, OverwriteWithApplyToAllAsksOnceAndTheNextBatchA
     EXPECT_EQ (shown[1].label, outputs.getFile().getFullPathName() + "/b.wav");
     EXPECT_EQ (list.getText(), "a.wav\n");
     EXPECT_EQ (pathsOf (queue.getEntries()), "b.wav>b");
+}
+
+TEST_F (ConverterControllerTest, KeysInFileExistsNeverOverwriteAndTheFocusIsShown)
+{
+    for (int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        SCOPED_TRACE (key);
+        shown.clear();
+        queue.clear();
+        addInput ("a.wav");
+        const auto old = makeExistingOutput ("a");
+        bool focusOnSkip = false, ringShown = false;
+
+        onShown = [&] (juce::Component& modal, const Shown& s)
+        {
+            if (s.title != "File Exists")
+                return false;
+
+            // The focus starts on Skip, marked by a ring that Overwrite lacks.
+            const auto button = [&] (const juce::String& text) -> juce::Component*
+            {
+                for (auto* child : modal.getChildren())
+                    if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+                        return b;
+                return nullptr;
+            };
+            auto* skip = button ("Skip");
+            auto* overwrite = button ("Overwrite");
+            focusOnSkip = skip->hasKeyboardFocus (false);
+            const auto ringAt = [] (juce::Component& button)
+            {
+                const auto image = button.createComponentSnapshot (button.getLocalBounds());
+                return image.getPixelAt (button.getWidth() / 2, 2) == CustomLook::focusRing;
+            };
+            ringShown = ringAt (*skip) && ! ringAt (*overwrite);
+
+            // The key goes where the window system would send it.
+            modal.getPeer()->handleKeyPress (juce::KeyPress (key));
+            return true;
+        };
+
+        runBatch();
+
+        EXPECT_TRUE (focusOnSkip);
+        EXPECT_TRUE (ringShown);
+        ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
+        EXPECT_EQ (old.loadFileAsString(), "old bytes");
+        EXPECT_EQ (pathsOf (queue.getEntries()), "a.wav>a");   // skipped, so still queued
+    }
+}
+
+TEST_F (ConverterControllerTest, OutputsIntoTheInputsOwnFolderNeverReplaceAnInput)
+{
+    // Into the folder the inputs are in: "kick.wav" would become itself.
+    const auto kick = addInput ("kick.wav");
+    const auto snare = addInput ("snare 2.wav");
+    juce::MemoryBlock before, after;
+    kick.loadFileAsData (before);
+    chosenFolder = inputs.getFile();
+
+    runBatch();
+
+    ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Conversion Complete"));
+    EXPECT_EQ (shown[0].label, "Error: " + kick.getFullPathName() + "\nis an input of this batch and would be overwritten");
+    kick.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (list.getText(), "snare2.wav\n");
+    EXPECT_EQ (queue.getNumEntries(), 0);
 }
 
 TEST_F (ConverterControllerTest, UnreadableInputIsReportedOnTwoLinesAndTheBatchGoesOn)

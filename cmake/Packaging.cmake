@@ -22,11 +22,15 @@ command orvo-convert converts in the same way from a terminal or a script.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies computed from the binaries' own links (dpkg-shlibdeps).
+# Dependencies computed from the binaries' own links (dpkg-shlibdeps), after
+# the X libraries that the framework opens itself at run time (dlopen), which
+# no link shows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The desktop's folder chooser, and fonts for file names in CJK scripts and
-# for emoji.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, fonts-wqy-microhei, fonts-symbola")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
+# The desktop's folder chooser; fonts for file names in CJK scripts and for
+# emoji, and the Helvetica substitute that the window's layout is made for;
+# xdg-open, which opens the user guide.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, fonts-wqy-microhei, fonts-symbola, fonts-urw-base35, xdg-utils")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz

@@ -27,7 +27,9 @@ has() {  # field, package names...
         case "$list" in *", $wanted"*) ;; *) fail "$name lacks $wanted: $(field "$name")" ;; esac
     done
 }
-has Depends libc6 libstdc++6 libavformat libavcodec libswresample libflac libvorbisfile libfontconfig1 libfreetype6 libpng16
+# computed from the links, and the X libraries that the framework opens at run time
+has Depends libc6 libstdc++6 libavformat libavcodec libswresample libflac libvorbisfile libfontconfig1 libfreetype6 libpng16 \
+    libx11-6 libxext6 libxrandr2
 has Recommends zenity fonts-wqy-microhei fonts-symbola
 
 # Contents, below /usr only

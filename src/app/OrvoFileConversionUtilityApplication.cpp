@@ -4,6 +4,7 @@
 #include "CommandIDs.h"
 #include "DocumentLauncher.h"
 #include "MessageType.h"
+#include "UserGuideLocator.h"
 #include "conversion/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
@@ -158,23 +159,23 @@ void OrvoFileConversionUtilityApplication::bringMainWindowToFront()
 
 juce::File OrvoFileConversionUtilityApplication::getUserGuideFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-               .getChildFile (userGuideFolder + userGuideFileName);
+    return UserGuideLocator::getDocumentsGuide();
 }
 
 void OrvoFileConversionUtilityApplication::openUserGuide()
 {
-    const auto guide = getUserGuideFile();
+    const auto guide = UserGuideLocator::find (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 
-    if (guide.exists())
+    if (guide != juce::File())
     {
         DocumentLauncher::openDocument (guide);   // a launcher failure is not reported
         return;
     }
 
+    // The message names the Documents place, where a user can put a copy.
     juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::NoIcon,
                                             applicationName,
-                                            "Unable to find User Guide." + guide.getFullPathName());
+                                            "Unable to find User Guide." + getUserGuideFile().getFullPathName());
 }
 
 void OrvoFileConversionUtilityApplication::createMainWindow()

@@ -182,6 +182,9 @@ TEST_F (ApplicationFixture, AboutOpensOneWindow)
 
 TEST_F (ApplicationFixture, MissingGuideShowsTheMessageBoxWithTheFullPath)
 {
+    if (juce::File ("/usr/share/doc/orvo-file-conversion-utility/user-guide.pdf").exists())
+        GTEST_SKIP() << "the installed package's guide is found";
+
     const auto expectedPath = documents.getChildFile ("Quillon/Orvo File Conversion Utility/Orvo File Conversion Utility - User Guide.pdf");
     ASSERT_EQ (OrvoFileConversionUtilityApplication::getUserGuideFile(), expectedPath);
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installing puts the program, its menu entry and its icon where a Linux
-# desktop looks for them, and the entry names the installed program and icon.
+# desktop looks for them, and the entry names the installed program and icon;
+# orvo-convert, the user guide and the manual pages go with them.
 set -eu
 build="$1"
 prefix=$(mktemp -d)
@@ -36,4 +37,12 @@ for file in "$prefix"/share/icons/hicolor/*/apps/"$icon".png; do
 done
 [ "$found" -ge 1 ] || fail "no icon named $icon in the hicolor theme"
 [ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48x48 icon"
-echo "ok: program, desktop entry and $found icon sizes installed"
+
+"$prefix/bin/orvo-convert" --help >/dev/null || fail "no working orvo-convert in bin"
+guide="$prefix/share/doc/orvo-file-conversion-utility/user-guide.pdf"
+pages=$(pdfinfo "$guide" 2>/dev/null | sed -n 's/^Pages: *//p')
+[ "${pages:-0}" -ge 3 ] || fail "no user guide of a few pages in share/doc"
+for page in orvo-file-conversion-utility orvo-convert; do
+    gzip -dc "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^\.TH " || fail "no manual page for $page"
+done
+echo "ok: program, desktop entry, $found icon sizes, orvo-convert, a $pages-page guide and manual pages installed"

@@ -7,11 +7,22 @@ DragDrop::DragDrop (DragDropTableModel* tableModel)
     : juce::TableListBox ({}, nullptr),
       model (tableModel)
 {
+    model->onBatchEnded = [this] { forgetRefusedDrags(); };
+}
+
+void DragDrop::forgetRefusedDrags()
+{
+    if (auto* peer = getPeer())
+    {
+        juce::ComponentPeer::DragInfo nothing;
+        peer->handleDragExit (nothing);
+    }
 }
 
 DragDrop::~DragDrop()
 {
     // The rows go while the model still exists; the model goes before the bases.
+    model->onBatchEnded = nullptr;
     setModel (nullptr);
 }
 

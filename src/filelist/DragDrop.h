@@ -20,6 +20,12 @@ public:
     DragDropTableModel* getTableModel() const noexcept  { return model.get(); }
 
 private:
+    /** The window remembers the component that a refused drop ended over and
+        answers later drags over that same component from memory, refusing
+        them again: once a batch is over, the window is told that the drag
+        left, so the next drag over the table is asked about afresh. */
+    void forgetRefusedDrags();
+
     std::unique_ptr<DragDropTableModel> model;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDrop)

@@ -82,6 +82,9 @@ void DragDropTableModel::actionListenerCallback (const juce::String& message)
 
     // Every message ends in a refresh, so the row controls take the new state at once.
     fileQueue->notifyListeners();
+
+    if (message == getMessageString (MessageType::conversionComplete) && onBatchEnded != nullptr)
+        onBatchEnded();
 }
 
 juce::String DragDropTableModel::getOutputName (int row) const

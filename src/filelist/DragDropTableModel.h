@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,6 +35,9 @@ public:
     /** True from "Convert" until "Conversion Complete". Set on the message
         thread; read there and by a refresh on the conversion worker. */
     std::atomic<bool> isConverting { false };
+
+    /** Called on the message thread when a batch has ended. */
+    std::function<void()> onBatchEnded;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropTableModel)

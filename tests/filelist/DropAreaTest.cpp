@@ -231,6 +231,41 @@ TEST (DropArea, BatchDisablesRowControlsAndRefusesDrops)
     bus.removeAllActionListeners();
 }
 
+TEST (DropArea, ADropRefusedDuringABatchDoesNotStopTheNextOne)
+{
+    // On the screen, with a peer of its own: the drags go through the peer as
+    // the window system's drag-and-drop layer sends them.
+    FileListFixture f;
+    f.queueFiles ({ "a.wav", "b.wav" });
+    f.area->setBounds (0, 0, 388, 300);
+    f.area->addToDesktop (0);
+    f.area->setVisible (true);
+    auto* peer = f.area->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    juce::ActionBroadcaster bus;
+    bus.addActionListener (&f.model());
+
+    juce::ComponentPeer::DragInfo drag;
+    drag.files.add (f.makeFile ("late.wav").getFullPathName());
+    drag.position = f.table().getBounds().getCentre();
+
+    bus.sendActionMessage (getMessageString (MessageType::convert));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return f.model().isConverting.load(); }));
+    EXPECT_FALSE (peer->handleDragMove (drag));
+    EXPECT_FALSE (peer->handleDragDrop (drag));
+
+    // After the batch, a drag over the very same spot is taken.
+    bus.sendActionMessage (getMessageString (MessageType::conversionComplete));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! f.model().isConverting.load(); }));
+    EXPECT_TRUE (peer->handleDragMove (drag));
+    EXPECT_TRUE (peer->handleDragDrop (drag));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return f.queue.getNumEntries() == 3; }));
+
+    bus.removeAllActionListeners();
+    f.area->removeFromDesktop();
+}
+
 TEST (DropArea, DroppedFilesAndFoldersEnterTheQueueInDropOrder)
 {
     FileListFixture f;

@@ -4,8 +4,8 @@
 
 #include "OutputFile.h"
 
-BatchStep::BatchStep (FileConverter& c, const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries)
-    : converter (c), folder (outputFolder)
+BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries)
+    : folder (outputFolder)
 {
     for (auto& entry : batchEntries)
     {
@@ -17,12 +17,6 @@ BatchStep::BatchStep (FileConverter& c, const juce::File& outputFolder, const ju
 
     // What a killed run left behind is no use to anyone.
     OutputFile::removeStaleFiles (folder);
-    converter.setStopFlag (&stopped);
-}
-
-BatchStep::~BatchStep()
-{
-    converter.setStopFlag (nullptr);
 }
 
 bool BatchStep::identify (const juce::File& file, Identity& identity)
@@ -43,7 +37,17 @@ juce::File BatchStep::getOutputFile (const juce::File& outputFolder, const FileQ
 
 juce::String BatchStep::getRefusal (const FileQueueEntry& entry) const
 {
+    const juce::ScopedLock sl (lock);
+    return getRefusalLocked (entry);
+}
+
+juce::String BatchStep::getRefusalLocked (const FileQueueEntry& entry) const
+{
     const auto output = getOutputFile (entry);
+
+    if (claimed.count (output.getFullPathName().toLowerCase()) != 0)
+        return "Error: " + output.getFullPathName() + "\nwas already written by this batch";
+
     Identity identity;
 
     if (! identify (output, identity))
@@ -58,7 +62,7 @@ juce::String BatchStep::getRefusal (const FileQueueEntry& entry) const
     return {};
 }
 
-BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry)
+BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverter& converter)
 {
     Outcome outcome;
     outcome.input = juce::File (entry.inputPath);
@@ -70,13 +74,44 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry)
         return outcome;
     }
 
-    outcome.report = getRefusal (entry);
+    {
+        // The check and the claim are one step, so that two threads never
+        // write one output.
+        const juce::ScopedLock sl (lock);
+        outcome.report = getRefusalLocked (entry);
 
-    if (outcome.report.isNotEmpty())
-        return outcome;
+        if (outcome.report.isNotEmpty())
+            return outcome;
+
+        claimed.insert (outcome.output.getFullPathName().toLowerCase());
+    }
+
+    // A file that was not written leaves its name free for a later entry.
+    struct Claim
+    {
+        ~Claim()
+        {
+            if (! kept)
+            {
+                const juce::ScopedLock sl (step.lock);
+                step.claimed.erase (key);
+            }
+        }
+        BatchStep& step;
+        juce::String key;
+        bool kept = false;
+    } claim { *this, outcome.output.getFullPathName().toLowerCase() };
 
     const auto& input = outcome.input;
     const auto& output = outcome.output;
+
+    // The step's stop reaches this conversion however early it was asked for.
+    struct StopFlag
+    {
+        StopFlag (FileConverter& c, const std::atomic<bool>& flag) : converter (c)  { converter.setStopFlag (&flag); }
+        ~StopFlag()                                                                 { converter.setStopFlag (nullptr); }
+        FileConverter& converter;
+    } stopFlag (converter, stopped);
 
     try
     {
@@ -89,8 +124,12 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry)
         Identity identity;
 
         if (identify (output, identity))
+        {
+            const juce::ScopedLock sl (lock);
             written.insert (identity);
+        }
 
+        claim.kept = true;
         outcome.result = Outcome::Result::converted;
         return outcome;
     }

@@ -13,7 +13,9 @@
 
     One step serves one batch into one folder. It never writes over a file
     that is an input of the batch (compared by device and inode, links
-    resolved) nor over a file that the batch itself has written.
+    resolved) nor over a file that the batch itself has written or is
+    writing. Several threads may convert through one step at once, each with
+    a converter of its own.
 */
 class BatchStep
 {
@@ -28,9 +30,8 @@ public:
         juce::String systemReason;  // the system's words for a failed write, if any
     };
 
-    BatchStep (FileConverter& converter, const juce::File& outputFolder,
-               const juce::Array<FileQueueEntry>& batchEntries);
-    ~BatchStep();
+    BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries);
+    ~BatchStep() = default;
 
     juce::File getOutputFile (const FileQueueEntry& entry) const   { return getOutputFile (folder, entry); }
     static juce::File getOutputFile (const juce::File& outputFolder, const FileQueueEntry& entry);
@@ -39,8 +40,8 @@ public:
         empty: asked before the user is asked about an existing file. */
     juce::String getRefusal (const FileQueueEntry& entry) const;
 
-    /** Converts an entry, replacing an existing output. */
-    Outcome convert (const FileQueueEntry& entry);
+    /** Converts an entry with the given converter, replacing an existing output. */
+    Outcome convert (const FileQueueEntry& entry, FileConverter& converter);
 
     /** Stops the conversion in progress after its block, and every later
         one; safe from any thread and from a signal handler. */
@@ -58,10 +59,12 @@ private:
     };
 
     static bool identify (const juce::File& file, Identity& identity);
+    juce::String getRefusalLocked (const FileQueueEntry& entry) const;
 
-    FileConverter& converter;
     const juce::File folder;
     std::set<Identity> inputs, written;
+    std::set<juce::String> claimed;   // outputs taken by this batch, in lower case (a FAT card ignores case)
+    juce::CriticalSection lock;
     std::atomic<bool> stopped { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BatchStep)

@@ -194,7 +194,7 @@ void ConverterController::startConversion()
     if (isThreadRunning())
         waitForThreadToExit (-1);
 
-    batchStep = std::make_unique<BatchStep> (fileConverter, folder, batchEntries);
+    batchStep = std::make_unique<BatchStep> (folder, batchEntries);
 
     startTimer (1);
 
@@ -291,7 +291,7 @@ void ConverterController::convertQueue()
 
 bool ConverterController::convertEntry (const FileQueueEntry& entry)
 {
-    const auto outcome = batchStep->convert (entry);
+    const auto outcome = batchStep->convert (entry, fileConverter);
 
     if (threadShouldExit())
         return false;

@@ -185,5 +185,32 @@ PY
     check "blocks beyond the memory: no output" [ ! -e memout/slow.wav ]
 fi
 
+# Several files at once: the same bytes, the same report, the same names map,
+# in queue order, as one at a time.
+mkdir -p many
+for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    sox -n -r $((8000 * (i % 6 + 1))) -b 16 -c $((i % 3 + 1)) "many/Tom $i.wav" synth 0.$((i % 9 + 1)) sine $((100 * i)) gain -3
+done
+echo "not audio" > "many/Tom 5b.wav"
+mkdir -p jobs1 jobs2
+"$tool" --jobs 1 --names-map map1.csv -o jobs1 many >report1 2>err1; status1=$?
+"$tool" --jobs 2 --names-map map2.csv -o jobs2 many >report2 2>err2; status2=$?
+check "jobs: same status" [ "$status1" -eq 1 ] && [ "$status2" -eq 1 ]
+check "jobs: same outputs" diff -r jobs1 jobs2
+check "jobs: every file converted" [ "$(ls jobs1 | wc -l)" -eq 12 ]
+check "jobs: same report" [ "$(sed s/jobs2/jobs1/g report2)" = "$(cat report1)" ]
+check "jobs: same errors" [ "$(sed s/jobs2/jobs1/g err2)" = "$(cat err1)" ]
+check "jobs: same names map" cmp -s map1.csv map2.csv
+check "names map: a line per input and a heading" [ "$(wc -l < map1.csv)" -eq 14 ]
+check "names map: a failure with its reason" grep -q "^$work/many/Tom 5b.wav,.*,failed,Error: $work/many/Tom 5b.wav can not be opened$" map1.csv
+"$tool" --quiet --overwrite -o jobs1 many >quiet.out 2>quiet.err; status=$?
+check "quiet: nothing on standard output" [ ! -s quiet.out ]
+check "quiet: the failure still reported" grep -q "can not be opened" quiet.err
+for bad in "--jobs 0" "--jobs x" "-j"; do
+    # shellcheck disable=SC2086
+    "$tool" $bad -o out in >/dev/null 2>&1; status=$?
+    check "usage error for '$bad'" status_is 2
+done
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,6 +1,7 @@
 #include "ConvertCommand.h"
 
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -16,25 +17,48 @@ namespace
     {
         std::cerr << text << std::endl;
     }
+
+    juce::String csvField (const juce::String& text)
+    {
+        if (! text.containsAnyOf (",\"\r\n"))
+            return text;
+
+        return "\"" + text.replace ("\"", "\"\"") + "\"";
+    }
+
+    juce::String minutesAndSeconds (double seconds)
+    {
+        const auto s = juce::jmax (0, (int) std::ceil (seconds));
+        return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
+    }
+
+    /** A converter of one job, with its progress where the reporter reads it. */
+    struct Job : private FileConverter::ProgressListener
+    {
+        Job()  { converter.addListener (this); }
+
+        void progressChanged (const double& p) override
+        {
+            if (task != nullptr)
+                *task = p;
+        }
+
+        FileConverter converter;
+        std::atomic<double>* task = nullptr;
+    };
 }
 
-ConvertCommand::ConvertCommand()
-{
-    converter.addListener (this);
-}
-
+ConvertCommand::ConvertCommand() = default;
 ConvertCommand::~ConvertCommand() = default;
 
 juce::String ConvertCommand::getUsage()
 {
-    const auto extensions = FileQueue::getAcceptedExtensions().joinIntoString (" ");
-
     return "Usage: orvo-convert [--output-dir DIR | -o DIR] [--overwrite | --skip-existing] [--dry-run]\n"
-           "                    [--names-map FILE] PATH...\n"
+           "                    [--names-map FILE] [--jobs N] [--quiet] PATH...\n"
            "\n"
            "Converts audio files into the sample player's format: 44100 Hz, 16-bit WAV, with the\n"
            "input's channels. Folders are searched recursively for the files it reads:\n"
-           + juce::StringArray::fromTokens (extensions, false).joinIntoString (" ") + "\n"
+           + FileQueue::getAcceptedExtensions().joinIntoString (" ") + "\n"
            "Each file is written to DIR/NAME.wav, NAME being its output name (at most 8 characters,\n"
            "unique within the batch).\n"
            "\n"
@@ -45,6 +69,10 @@ juce::String ConvertCommand::getUsage()
            "      --dry-run         list input, output file and whether it exists; convert nothing\n"
            "      --names-map FILE  write a CSV line per input as the batch goes: input path,\n"
            "                        output file name, outcome (converted, skipped, failed), reason\n"
+           "  -j, --jobs N          convert N files at once (default: one per processor core);\n"
+           "                        the outputs and the report are the same for any N\n"
+           "  -q, --quiet           no progress line and no line per converted or skipped file;\n"
+           "                        failures are still reported\n"
            "  -h, --help            show this help\n"
            "\n"
            "An output is never written over an input of the batch, nor twice in one batch.\n"
@@ -53,12 +81,35 @@ juce::String ConvertCommand::getUsage()
 
 bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
 {
+    // A hand-made parser rather than the framework's argument list, which
+    // takes a long option's value only after "=" ("--output-dir DIR" is the
+    // form users have always typed).
     bool optionsEnded = false;
-    juce::String folder;
+    juce::String folder, jobsText;
+
+    const auto takeValue = [&] (int& i, const juce::String& arg, const juce::String& what, juce::String& value)
+    {
+        if (arg.contains ("="))
+        {
+            value = arg.fromFirstOccurrenceOf ("=", false, false);
+            return true;
+        }
+
+        if (i + 1 >= arguments.size())
+        {
+            usageProblem = "option " + arg + " needs " + what;
+            return false;
+        }
+
+        value = arguments[++i];
+        return true;
+    };
 
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& arg = arguments[i];
+        const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
+        juce::String value;
 
         if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
         {
@@ -72,19 +123,34 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
         {
             showHelp = true;
         }
-        else if (arg == "-o" || arg == "--output-dir")
+        else if (arg == "-q" || arg == "--quiet")
         {
-            if (i + 1 >= arguments.size())
+            quiet = true;
+        }
+        else if (arg == "-o" || name == "--output-dir")
+        {
+            if (! takeValue (i, arg, "a folder", folder))
+                return false;
+        }
+        else if (name == "--names-map")
+        {
+            if (! takeValue (i, arg, "a file", value))
+                return false;
+
+            namesMap = resolve (value);
+        }
+        else if (arg == "-j" || name == "--jobs")
+        {
+            if (! takeValue (i, arg, "a number", jobsText))
+                return false;
+
+            jobs = jobsText.getIntValue();
+
+            if (! jobsText.containsOnly ("0123456789") || jobs < 1 || jobs > 256)
             {
-                usageProblem = "option " + arg + " needs a folder";
+                usageProblem = "--jobs needs a number from 1 to 256";
                 return false;
             }
-
-            folder = arguments[++i];
-        }
-        else if (arg.startsWith ("--output-dir="))
-        {
-            folder = arg.fromFirstOccurrenceOf ("=", false, false);
         }
         else if (arg == "--overwrite" || arg == "--skip-existing")
         {
@@ -101,20 +167,6 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
         else if (arg == "--dry-run")
         {
             dryRunOnly = true;
-        }
-        else if (arg == "--names-map")
-        {
-            if (i + 1 >= arguments.size())
-            {
-                usageProblem = "option " + arg + " needs a file";
-                return false;
-            }
-
-            namesMap = resolve (arguments[++i]);
-        }
-        else if (arg.startsWith ("--names-map="))
-        {
-            namesMap = resolve (arg.fromFirstOccurrenceOf ("=", false, false));
         }
         else
         {
@@ -134,6 +186,10 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
         usageProblem = "no PATH to convert";
 
     outputFolder = resolve (folder);
+
+    if (jobs == 0)
+        jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
+
     return usageProblem.isEmpty();
 }
 
@@ -197,8 +253,6 @@ bool ConvertCommand::shouldWrite (const juce::File& output)
     if (! isatty (STDIN_FILENO))
         return false;
 
-    clearProgressBar();
-
     for (;;)
     {
         std::cerr << output.getFullPathName() << " exists. [o]verwrite, [s]kip, overwrite [a]ll, s[k]ip all? " << std::flush;
@@ -220,17 +274,6 @@ bool ConvertCommand::shouldWrite (const juce::File& output)
     }
 }
 
-namespace
-{
-    juce::String csvField (const juce::String& text)
-    {
-        if (! text.containsAnyOf (",\"\r\n"))
-            return text;
-
-        return "\"" + text.replace ("\"", "\"\"") + "\"";
-    }
-}
-
 void ConvertCommand::recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
                                  const juce::String& reason)
 {
@@ -244,7 +287,7 @@ void ConvertCommand::recordName (const juce::File& input, const juce::File& outp
 
 void ConvertCommand::failed (const BatchStep::Outcome& outcome)
 {
-    clearProgressBar();
+    clearProgressLine();
 
     // The window's report, then what the system said about a failed write.
     auto text = outcome.report;
@@ -256,11 +299,112 @@ void ConvertCommand::failed (const BatchStep::Outcome& outcome)
     recordName (outcome.input, outcome.output, "failed", text.replace ("\n", " "));
 }
 
+void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks)
+{
+    // Workers take the next task in queue order; each has a converter of its own.
+    std::atomic<size_t> next { 0 };
+    const auto numWorkers = (size_t) juce::jmin (jobs, (int) tasks.size());
+    size_t running = numWorkers;   // guarded by doneMutex
+    std::vector<std::thread> workers;
+
+    for (size_t w = 0; w < numWorkers; ++w)
+    {
+        workers.emplace_back ([&]
+        {
+            Job job;
+
+            for (;;)
+            {
+                const auto index = next++;
+
+                if (index >= tasks.size() || step.isStopped())
+                    break;
+
+                auto& task = *tasks[index];
+                task.started = true;
+
+                if (task.kind == Task::Kind::convert)
+                {
+                    job.task = &task.progress;
+                    task.outcome = step.convert (task.entry, job.converter);
+                    job.task = nullptr;
+                }
+
+                {
+                    const std::lock_guard<std::mutex> lock (doneMutex);
+                    task.done = true;
+                }
+
+                doneChanged.notify_all();
+            }
+
+            {
+                const std::lock_guard<std::mutex> lock (doneMutex);
+                --running;
+            }
+
+            doneChanged.notify_all();
+        });
+    }
+
+    // The report in queue order, whatever order the files finish in.
+    for (size_t i = 0; i < tasks.size(); ++i)
+    {
+        auto& task = *tasks[i];
+
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock (doneMutex);
+
+                // With every worker gone, a task not done was never begun: the batch was stopped.
+                if (task.done || running == 0)
+                    break;
+
+                doneChanged.wait_for (lock, std::chrono::milliseconds (100));
+            }
+
+            drawProgressLine (tasks, (int) i);
+        }
+
+        if (! task.done)
+            break;
+
+        const auto& entry = task.entry;
+        const juce::File input (entry.inputPath);
+        const auto output = step.getOutputFile (entry);
+
+        switch (task.kind)
+        {
+            case Task::Kind::skip:
+                report ("Skipped " + input.getFullPathName() + " (" + output.getFullPathName() + " exists)");
+                recordName (input, output, "skipped", "exists");
+                break;
+
+            case Task::Kind::refuse:
+            case Task::Kind::convert:
+                if (task.outcome.result == BatchStep::Outcome::Result::converted)
+                {
+                    report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName());
+                    recordName (input, output, "converted");
+                }
+                else if (task.outcome.result == BatchStep::Outcome::Result::failed)
+                {
+                    failed (task.outcome);
+                }
+                break;
+        }
+
+        drawProgressLine (tasks, (int) i + 1);
+    }
+
+    for (auto& worker : workers)
+        worker.join();
+}
+
 int ConvertCommand::convertAll()
 {
-    progressOnTerminal = isatty (STDERR_FILENO) != 0;
-    numFiles = queue.getNumEntries();
-    int converted = 0, skipped = 0, failures = 0;
+    progressOnTerminal = ! quiet && isatty (STDERR_FILENO) != 0;
 
     if (namesMap != juce::File())
     {
@@ -276,47 +420,54 @@ int ConvertCommand::convertAll()
         *namesMapStream << "input,output,outcome,reason\n";
     }
 
-    BatchStep step (converter, outputFolder, queue.getEntries());
+    const auto entries = queue.getEntries();
+    BatchStep step (outputFolder, entries);
     batchStep = &step;
 
-    for (fileIndex = 0; fileIndex < numFiles && ! interruptRequested; ++fileIndex)
+    // Every question is asked first, in queue order; then the files convert.
+    std::vector<std::unique_ptr<Task>> tasks;
+
+    for (auto& entry : entries)
     {
-        const auto entry = queue.takeFirst();
-        const juce::File input (entry.inputPath);
-        const auto output = step.getOutputFile (entry);
-        const auto refusal = step.getRefusal (entry);
-
-        if (refusal.isEmpty() && ! shouldWrite (output))
-        {
-            ++skipped;
-            report ("Skipped " + input.getFullPathName() + " (" + output.getFullPathName() + " exists)");
-            recordName (input, output, "skipped", "exists");
-            continue;
-        }
-
-        currentName = output.getFileName();
-        fileProgress = 0.0;
-        drawProgressBar();
-
-        const auto outcome = step.convert (entry);
-
-        if (outcome.result == BatchStep::Outcome::Result::stopped)
+        if (interruptRequested)
             break;
 
-        if (outcome.result == BatchStep::Outcome::Result::failed)
-        {
-            ++failures;
-            failed (outcome);
-            continue;
-        }
+        auto task = std::make_unique<Task>();
+        task->entry = entry;
+        task->outcome.input = juce::File (entry.inputPath);
+        task->outcome.output = step.getOutputFile (entry);
+        task->outcome.report = step.getRefusal (entry);
 
-        ++converted;
-        report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName());
-        recordName (input, output, "converted");
+        if (task->outcome.report.isNotEmpty())
+            task->kind = Task::Kind::refuse;
+        else if (! shouldWrite (task->outcome.output))
+            task->kind = Task::Kind::skip;
+
+        tasks.push_back (std::move (task));
     }
 
+    startTime = juce::Time::currentTimeMillis();
+
+    if (! interruptRequested)
+        runJobs (step, tasks);
+
     batchStep = nullptr;
-    clearProgressBar();
+    clearProgressLine();
+
+    int converted = 0, skipped = 0, failures = 0;
+
+    for (auto& task : tasks)
+    {
+        if (! task->done)
+            continue;
+
+        if (task->kind == Task::Kind::skip)
+            ++skipped;
+        else if (task->outcome.result == BatchStep::Outcome::Result::converted)
+            ++converted;
+        else if (task->outcome.result == BatchStep::Outcome::Result::failed)
+            ++failures;
+    }
 
     if (interruptRequested)
     {
@@ -324,8 +475,10 @@ int ConvertCommand::convertAll()
         return interrupted;
     }
 
-    printError (juce::String (converted) + " converted, " + juce::String (skipped) + " skipped, "
-                + juce::String (failures) + " failed");
+    if (! quiet)
+        printError (juce::String (converted) + " converted, " + juce::String (skipped) + " skipped, "
+                    + juce::String (failures) + " failed");
+
     return failures > 0 ? failure : success;
 }
 
@@ -337,43 +490,76 @@ void ConvertCommand::interrupt() noexcept
         step->stop();
 }
 
-void ConvertCommand::progressChanged (const double& progress)
-{
-    fileProgress = progress;
-    drawProgressBar();
-}
-
 void ConvertCommand::report (const juce::String& line)
 {
-    clearProgressBar();
-    std::cout << line << std::endl;
+    clearProgressLine();
+
+    if (! quiet)
+        std::cout << line << std::endl;
 }
 
-void ConvertCommand::drawProgressBar()
+void ConvertCommand::drawProgressLine (const std::vector<std::unique_ptr<Task>>& tasks, int reported)
 {
-    if (! progressOnTerminal || numFiles == 0)
+    if (! progressOnTerminal || tasks.empty())
         return;
 
-    const auto batch = juce::jlimit (0.0, 1.0, (fileIndex + fileProgress) / numFiles);
-    const auto permille = (int) (batch * 1000.0);
+    const auto now = juce::Time::currentTimeMillis();
 
-    if (barShown && permille == lastPermille)
+    // A few times a second is plenty, except for the last line.
+    if (lineShown && now - lastDrawTime < 200 && reported < (int) tasks.size())
         return;
 
-    lastPermille = permille;
-    const auto filled = (int) (batch * barWidth);
-    std::cerr << "\r\033[K[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", barWidth - filled)
-              << "] " << juce::String (batch * 100.0, 1) << "%  " << (fileIndex + 1) << "/" << numFiles << "  "
-              << juce::String ((int) (fileProgress * 100.0)) << "% " << currentName << std::flush;
-    barShown = true;
+    lastDrawTime = now;
+
+    double done = 0.0;
+    int finished = 0;
+    juce::String current;
+
+    for (auto& task : tasks)
+    {
+        if (task->done)
+        {
+            done += 1.0;
+            ++finished;
+        }
+        else if (task->started)
+        {
+            done += task->progress.load();
+
+            if (current.isEmpty())
+                current = BatchStep::getOutputFile (outputFolder, task->entry).getFileName();
+        }
+    }
+
+    const auto total = (double) tasks.size();
+    const auto fraction = juce::jlimit (0.0, 1.0, done / total);
+    const auto elapsed = (double) (now - startTime) / 1000.0;
+    const auto filled = (int) (fraction * barWidth);
+
+    juce::String line;
+    line << "[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString ("-", barWidth - filled) << "] "
+         << juce::String (fraction * 100.0, 1) << "%  " << finished << "/" << tasks.size();
+
+    if (current.isNotEmpty())
+        line << "  " << current;
+
+    if (elapsed >= 1.0 && done > 0.0)
+    {
+        line << "  " << juce::String (finished / elapsed, 1) << " files/s";
+
+        if (fraction < 1.0)
+            line << "  " << minutesAndSeconds (elapsed * (total - done) / done) << " left";
+    }
+
+    std::cerr << "\r\033[K" << line << std::flush;
+    lineShown = true;
 }
 
-void ConvertCommand::clearProgressBar()
+void ConvertCommand::clearProgressLine()
 {
-    if (barShown)
+    if (lineShown)
     {
         std::cerr << "\r\033[K" << std::flush;
-        barShown = false;
-        lastPermille = -1;
+        lineShown = false;
     }
 }

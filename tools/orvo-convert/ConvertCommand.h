@@ -1,27 +1,31 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "conversion/BatchStep.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 
 /** The orvo-convert command: queues its paths as a drop does and converts
-    them with the sample converter, reporting on the terminal.
+    them through the batch step, on as many threads as asked, reporting on
+    the terminal in queue order.
 
     Exit statuses: 0 when every file was converted or skipped, 1 when any
     failed, 2 for a usage error, 130 when interrupted.
 */
-class ConvertCommand : private FileConverter::ProgressListener
+class ConvertCommand
 {
 public:
     enum ExitStatus { success = 0, failure = 1, usageError = 2, interrupted = 130 };
 
     ConvertCommand();
-    ~ConvertCommand() override;
+    ~ConvertCommand();
 
     int run (const juce::StringArray& arguments);
 
-    /** Asks the conversion in progress to stop; safe to call from a signal handler. */
+    /** Asks the conversions in progress to stop; safe to call from a signal handler. */
     void interrupt() noexcept;
 
     static juce::String getUsage();
@@ -29,35 +33,49 @@ public:
 private:
     enum class ExistingPolicy { ask, overwrite, skip };
 
+    /** One queue entry's way through the batch, decided in queue order. */
+    struct Task
+    {
+        enum class Kind { convert, skip, refuse };
+
+        FileQueueEntry entry;
+        Kind kind = Kind::convert;
+        BatchStep::Outcome outcome;
+        std::atomic<double> progress { 0.0 };
+        std::atomic<bool> started { false }, done { false };
+    };
+
     bool parseArguments (const juce::StringArray& arguments);
     int dryRun();
     int convertAll();
     bool shouldWrite (const juce::File& output);
+    void runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks);
     void failed (const BatchStep::Outcome& outcome);
     void recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
                      const juce::String& reason = {});
 
-    void progressChanged (const double& progress) override;
     void report (const juce::String& line);
-    void drawProgressBar();
-    void clearProgressBar();
+    void drawProgressLine (const std::vector<std::unique_ptr<Task>>& tasks, int reported);
+    void clearProgressLine();
 
     juce::File outputFolder, namesMap;
     std::unique_ptr<juce::FileOutputStream> namesMapStream;
     juce::StringArray paths;
     ExistingPolicy policy = ExistingPolicy::ask;
-    bool dryRunOnly = false, showHelp = false;
+    bool dryRunOnly = false, showHelp = false, quiet = false;
+    int jobs = 0;
     juce::String usageProblem;
 
     FileQueue queue;
-    FileConverter converter;
     std::atomic<bool> interruptRequested { false };
     std::atomic<BatchStep*> batchStep { nullptr };
 
-    bool progressOnTerminal = false, barShown = false;
-    int fileIndex = 0, numFiles = 0, lastPermille = -1;
-    double fileProgress = 0.0;
-    juce::String currentName;
+    // The workers tell the reporting thread that a task is done.
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+
+    bool progressOnTerminal = false, lineShown = false;
+    juce::int64 startTime = 0, lastDrawTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ConvertCommand)
 };

@@ -162,7 +162,7 @@ run_in_memory_limit() {  # MiB, command...
 # Memory: a long file converts in bounded memory, and an input whose blocks
 # cannot fit fails in order instead of the process being killed. (Not under
 # AddressSanitizer, which reserves memory and address space of its own.)
-if ! nm "$tool" 2>/dev/null | grep -q __asan_init; then
+if ! nm "$tool" 2>/dev/null | grep -q "__asan_init\|__tsan_init"; then
     mkdir -p mem memout
     sox -n -r 48000 -b 24 -c 2 mem/long.wav synth 600 sine 440 gain -6
     run_in_memory_limit 160 "$tool" -o memout mem/long.wav >/dev/null 2>err; status=$?

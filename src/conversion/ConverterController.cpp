@@ -143,7 +143,8 @@ void ConverterController::startConversion()
     outputFolder = {};
     {
         const juce::ScopedLock sl (convertedFilesLock);
-        convertedFiles = {};
+        newlyConverted.clearQuick();
+        listClearPending = true;
     }
     errorMessage = {};
     existingFilePath = {};
@@ -223,7 +224,7 @@ bool ConverterController::requestAndWait (std::atomic<bool>& request)
 
 void ConverterController::convertQueue()
 {
-    // resetApplyToAll and the emptying of convertedFiles were done by
+    // resetApplyToAll and the emptying of the converted names were done by
     // startConversion on the message thread.
 
     for (int i = 0; i < numFiles; ++i)
@@ -301,7 +302,7 @@ bool ConverterController::convertEntry (const FileQueueEntry& entry)
         case BatchStep::Outcome::Result::converted:
         {
             const juce::ScopedLock sl (convertedFilesLock);
-            convertedFiles << outcome.output.getFileName() << "\n";
+            newlyConverted.add (outcome.output.getFileName());
             return true;
         }
 
@@ -387,13 +388,22 @@ void ConverterController::refreshConvertedFilesList()
     if (listUpdatesStopped)
         return;
 
-    juce::String text;
+    juce::StringArray names;
+    bool clear = false;
     {
         const juce::ScopedLock sl (convertedFilesLock);
-        text = convertedFiles;
+        names.swapWith (newlyConverted);
+        std::swap (clear, listClearPending);
     }
 
-    convertedFilesList->setText (text, true);
+    if (clear)
+        convertedFilesList->clear();
+
+    if (names.isEmpty())
+        return;
+
+    convertedFilesList->moveCaretToEnd();
+    convertedFilesList->insertTextAtCaret (names.joinIntoString ("\n") + "\n");
     // the caret just before the last newline, so that the list shows its end
     convertedFilesList->setCaretPosition (convertedFilesList->getTotalNumChars() - 1);
 }

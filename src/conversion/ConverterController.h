@@ -117,9 +117,11 @@ private:
     juce::String errorMessage;
     juce::String existingFilePath;
 
-    // Appended to by the worker while the timer callback copies it into the list.
+    // Names appended by the worker and taken by the timer callback, which adds
+    // them at the list's end: the list is never rewritten as a batch grows.
     juce::CriticalSection convertedFilesLock;
-    juce::String convertedFiles;
+    juce::StringArray newlyConverted;
+    bool listClearPending = false;   // the new batch's list starts empty
 
     FolderChoice folderChoice;
     bool choosingFolder = false;

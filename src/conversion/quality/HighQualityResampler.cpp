@@ -26,17 +26,17 @@ namespace
     }
 
     /** The silence fed ahead of the input, in input frames, and the output
-        frames it makes: the resampler's first few outputs are not quite
-        those of a signal that starts from silence, so it starts on
-        silence, which is then cut off. A whole number of output frames, so
-        that the input's first frame still lands on output frame 0; and at
-        least a tenth of a second, several times what the resampler needs. */
+        frames it makes, which are cut off again. The resampler's first
+        outputs are not quite those of a signal that starts from silence
+        (up to about 120 output frames, or 15 input frames at low rates, are
+        off by as much as 3 %); after this lead-in they are. A whole number
+        of output frames, so that the input's first frame still lands on
+        output frame 0: at odd rates that can take up to a second. */
     std::pair<juce::int64, juce::int64> getLeadIn (int inputRate)
     {
         const auto common = std::gcd (inputRate, HighQualityResampler::outputRate);
         const auto inputStep = (juce::int64) (inputRate / common), outputStep = (juce::int64) (HighQualityResampler::outputRate / common);
-        const auto least = juce::jmax ((juce::int64) 16, ((juce::int64) inputRate + 9) / 10);
-        const auto steps = (least + inputStep - 1) / inputStep;
+        const auto steps = juce::jmax ((16 + inputStep - 1) / inputStep, (1024 + outputStep - 1) / outputStep);
         return { steps * inputStep, steps * outputStep };
     }
 

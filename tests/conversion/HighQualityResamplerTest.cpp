@@ -270,9 +270,9 @@ TEST (HighQualityResampler, OutputLengthIsTheRoundedScaledLength)
     EXPECT_EQ (HighQualityResampler::getOutputLength (4000000000000000000, 10000000), 17640000000000000);
 }
 
-// An impulse on the first input frame peaks on the first output frame, and
-// one just before the end (at exactly one second) peaks whole on the output
-// frame of that time: no delay at the start, and the filter's tail flushed.
+// An impulse on the first input frame and one a few frames before the end
+// (at exactly one second) peak on the output frames of their times, equally
+// high: no delay or start-up error at the start, and the tail flushed.
 TEST (HighQualityResampler, KeepsTheFirstAndLastFramesInPlace)
 {
     for (const auto rate : { 22050, 47999, 48000, 96000, 192000 })

@@ -130,6 +130,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         }
 
         claim.kept = true;
+        outcome.clippedSamples = converter.getNumClippedSamples();
         outcome.result = Outcome::Result::converted;
         return outcome;
     }

@@ -28,6 +28,7 @@ public:
         juce::File input, output;
         juce::String report;        // what the window's error dialog says
         juce::String systemReason;  // the system's words for a failed write, if any
+        juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
     };
 
     BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries);

@@ -6,6 +6,7 @@
 #include "MemoryBudget.h"
 #include "OutputFile.h"
 #include "WavFileHeader.h"
+#include "quality/HighQualityResampler.h"
 #include "app/MessageType.h"
 
 namespace
@@ -120,8 +121,13 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
 {
     progress = 0.0;
     shouldAbort = false;
+    clippedSamples = 0;
 
     auto reader = openReader (input);
+
+    if (quality == Quality::high)
+        return convertHighQuality (*reader, output);
+
     const auto plan = makePlan (*reader);
     const auto numChannels = plan.numChannels;
     const auto newLength = plan.outputLength;
@@ -197,6 +203,75 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
 
     if (remainder > 0)
         convertCall ((int) remainder);
+
+    if (stopRequested())
+        return false;
+
+    file.commit();
+
+    progress = 1.0;
+    notifyListeners();
+    return true;
+}
+
+bool FileConverter::convertHighQuality (juce::AudioFormatReader& reader, const juce::File& output)
+{
+    const auto inputRate = (int) reader.sampleRate;
+    const auto numChannels = (int) reader.numChannels;
+    const auto inputLength = reader.lengthInSamples;
+    const auto newLength = HighQualityResampler::getOutputLength (inputLength, inputRate);
+
+    // The same bounds as the device's conversion.
+    if (newLength > maxConvertedLength || newLength > std::numeric_limits<int>::max())
+        throw NewSampleTooLarge();
+
+    // Integer samples of 16 bits are what passes through unchanged at 44.1 kHz.
+    const bool sixteenBit = reader.bitsPerSample == 16 && ! reader.usesFloatingPointData;
+    std::unique_ptr<HighQualityResampler> resampler;
+
+    try
+    {
+        resampler = std::make_unique<HighQualityResampler> (inputRate, numChannels, sixteenBit);
+    }
+    catch (const std::invalid_argument&)
+    {
+        throw InputFileInvalid();
+    }
+
+    juce::AudioSampleBuffer block (numChannels, blockSize);
+    const auto dataSize = (juce::uint64) newLength * (juce::uint64) numChannels * bitsPerSample / 8;
+    OutputFile file (output);
+    const auto header = WavFileHeader::create (numChannels, outputRate, bitsPerSample, dataSize);
+    file.write (header.getData(), header.getSize());
+
+    std::vector<juce::int16> littleEndian;
+    const HighQualityResampler::Output write = [&] (const juce::int16* frames, int numFrames)
+    {
+        const auto count = (size_t) numFrames * (size_t) numChannels;
+       #if JUCE_BIG_ENDIAN
+        littleEndian.assign (frames, frames + count);
+        for (auto& sample : littleEndian)
+            sample = (juce::int16) juce::ByteOrder::swap ((juce::uint16) sample);
+        frames = littleEndian.data();
+       #endif
+        file.write (frames, count * sizeof (juce::int16));
+    };
+
+    for (juce::int64 start = 0; start < inputLength; start += blockSize)
+    {
+        const auto count = (int) juce::jmin ((juce::int64) blockSize, inputLength - start);
+        reader.read (&block, 0, count, start, true, true);
+        resampler->process (block.getArrayOfReadPointers(), count, write);
+
+        if (stopRequested())
+            return false;
+
+        progress = (double) start / (double) inputLength;
+        notifyListeners();
+    }
+
+    resampler->finish (write);
+    clippedSamples = resampler->getNumClippedSamples();
 
     if (stopRequested())
         return false;

@@ -46,6 +46,18 @@ public:
     /** "Abort" for the conversion in progress; each conversion starts clear. */
     std::atomic<bool> shouldAbort { false };
 
+    /** device: the player's own conversion, the same bytes as ever.
+        high: libsoxr at very high quality and TPDF dither to 16 bits; a
+        44.1 kHz 16-bit input passes through unchanged, other 44.1 kHz inputs
+        are only dithered. */
+    enum class Quality { device, high };
+    void setQuality (Quality newQuality) noexcept   { quality = newQuality; }
+    Quality getQuality() const noexcept             { return quality; }
+
+    /** Samples clipped as overs by the last high-quality conversion (the
+        device's conversion clips too, but has always done so silently). */
+    juce::int64 getNumClippedSamples() const noexcept { return clippedSamples; }
+
     /** A flag of the owner's that stops this and every later conversion,
         however early it is raised (a batch being stopped). Not owned. */
     void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
@@ -76,10 +88,13 @@ public:
     }
 
 private:
+    bool convertHighQuality (juce::AudioFormatReader& reader, const juce::File& output);
     bool stopRequested() const noexcept;
     void notifyListeners();
 
     double progress = 0.0;
+    Quality quality = Quality::device;
+    juce::int64 clippedSamples = 0;
     const std::atomic<bool>* stopFlag = nullptr;
     juce::Array<ProgressListener*> listeners;
 

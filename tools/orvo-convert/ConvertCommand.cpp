@@ -54,7 +54,7 @@ ConvertCommand::~ConvertCommand() = default;
 juce::String ConvertCommand::getUsage()
 {
     return "Usage: orvo-convert [--output-dir DIR | -o DIR] [--overwrite | --skip-existing] [--dry-run]\n"
-           "                    [--names-map FILE] [--jobs N] [--quiet] PATH...\n"
+           "                    [--names-map FILE] [--jobs N] [--quality device|high] [--quiet] PATH...\n"
            "\n"
            "Converts audio files into the sample player's format: 44100 Hz, 16-bit WAV, with the\n"
            "input's channels. Folders are searched recursively for the files it reads:\n"
@@ -71,6 +71,11 @@ juce::String ConvertCommand::getUsage()
            "                        output file name, outcome (converted, skipped, failed), reason\n"
            "  -j, --jobs N          convert N files at once (default: one per processor core);\n"
            "                        the outputs and the report are the same for any N\n"
+           "      --quality device  the player's own conversion, the same as the window's (default)\n"
+           "      --quality high    very high quality resampling (libsoxr) and TPDF dither to 16 bits;\n"
+           "                        44.1 kHz 16-bit input passes through unchanged, other 44.1 kHz\n"
+           "                        input is only dithered; overs between samples are clipped and\n"
+           "                        their count is reported\n"
            "  -q, --quiet           no progress line and no line per converted or skipped file;\n"
            "                        failures are still reported\n"
            "  -h, --help            show this help\n"
@@ -151,6 +156,19 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
                 usageProblem = "--jobs needs a number from 1 to 256";
                 return false;
             }
+        }
+        else if (name == "--quality")
+        {
+            if (! takeValue (i, arg, "device or high", value))
+                return false;
+
+            if (value != "device" && value != "high")
+            {
+                usageProblem = "--quality is device or high";
+                return false;
+            }
+
+            quality = value == "high" ? FileConverter::Quality::high : FileConverter::Quality::device;
         }
         else if (arg == "--overwrite" || arg == "--skip-existing")
         {
@@ -312,6 +330,7 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
         workers.emplace_back ([&]
         {
             Job job;
+            job.converter.setQuality (quality);
 
             for (;;)
             {
@@ -385,8 +404,12 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
             case Task::Kind::convert:
                 if (task.outcome.result == BatchStep::Outcome::Result::converted)
                 {
-                    report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName());
-                    recordName (input, output, "converted");
+                    const auto clipped = task.outcome.clippedSamples;
+                    const auto note = clipped > 0 ? juce::String (clipped) + (clipped == 1 ? " sample" : " samples") + " clipped"
+                                                  : juce::String();
+                    report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName()
+                            + (note.isNotEmpty() ? " (" + note + ")" : juce::String()));
+                    recordName (input, output, "converted", note);
                 }
                 else if (task.outcome.result == BatchStep::Outcome::Result::failed)
                 {

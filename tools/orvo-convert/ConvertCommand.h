@@ -64,6 +64,7 @@ private:
     ExistingPolicy policy = ExistingPolicy::ask;
     bool dryRunOnly = false, showHelp = false, quiet = false;
     int jobs = 0;
+    FileConverter::Quality quality = FileConverter::Quality::device;
     juce::String usageProblem;
 
     FileQueue queue;

@@ -462,10 +462,13 @@ TEST_F (ConverterControllerTest, UnwritableFolderReportsEachFile)
     EXPECT_EQ (shown[2].progress, 1.0);
 }
 
-TEST_F (ConverterControllerTest, EqualOutputNamesAskForTheSecondAndASecondConvertChangesNothing)
+// The queue gives the two kicks names of their own, so the question comes
+// from an output that was there before the batch.
+TEST_F (ConverterControllerTest, AnExistingOutputAsksAndASecondConvertChangesNothing)
 {
     addInput ("one/kick.wav");
     const auto second = addInput ("two/kick.wav");
+    makeExistingOutput (queue.getOutputName (1));
 
     onShown = [this] (juce::Component&, const Shown& s)
     {
@@ -480,10 +483,10 @@ TEST_F (ConverterControllerTest, EqualOutputNamesAskForTheSecondAndASecondConver
     MessageLoop::runFor (200);
 
     ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
-    EXPECT_EQ (shown[0].label, outputs.getFile().getFullPathName() + "/kick.wav");
+    EXPECT_EQ (shown[0].label, outputs.getFile().getFullPathName() + "/kick~2.wav");
     EXPECT_EQ (folderRequests, 1);
     EXPECT_EQ (completions.count, 1);
-    EXPECT_EQ (list.getText(), "kick.wav\n");
+    EXPECT_EQ (list.getText(), "kick~1.wav\n");
     ASSERT_EQ (queue.getNumEntries(), 1);
     EXPECT_EQ (queue.getEntries()[0].inputPath, second.getFullPathName());
 }

@@ -1,7 +1,6 @@
 #include "FileQueue.h"
 
 #include "filelist/FileNameText.h"
-#include "filelist/OutputNameAllocator.h"
 
 #include <algorithm>
 #include <cstring>

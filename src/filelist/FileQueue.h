@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileQueueEntry.h"
+#include "OutputNameAllocator.h"
 
 #include <string>
 #include <unordered_map>
@@ -85,7 +86,7 @@ public:
     /** The printable characters that makeLegalName removes (control characters go too). */
     static const juce::String legalNameCharacters;
 
-    static constexpr int maxOutputNameLength = 8;
+    static constexpr int maxOutputNameLength = OutputNameAllocator::maxLength;
 
 private:
     struct Slot

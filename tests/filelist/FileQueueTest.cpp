@@ -323,6 +323,13 @@ TEST_F (QueueFixture, Latin1NamesGetCleanNamesAndTheirFilesStillConvert)
         "x\xc1\x81y.wav",                 // an overlong form, which the framework's own folder search overruns the heap on
     };
 
+    // Removed before the temporary folder's own search could overrun the heap on it, whatever happens here.
+    struct RemovedAtEnd
+    {
+        ~RemovedAtEnd()  { file.deleteFile(); }
+        juce::File file;
+    } const overlong { juce::File::createFileWithoutCheckingPath (rawPath (kit, "x\xc1\x81y.wav")) };
+
     for (auto* name : names)
         writeSilentWav (juce::File::createFileWithoutCheckingPath (rawPath (kit, name)), 48000.0, 4800);
 
@@ -361,8 +368,7 @@ TEST_F (QueueFixture, Latin1NamesGetCleanNamesAndTheirFilesStillConvert)
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->lengthInSamples, 4410);
 
-    // Not left for the temporary folder's own search, which would overrun the heap on it.
-    EXPECT_TRUE (juce::File (entries[3].inputPath).deleteFile());
+    EXPECT_EQ (std::strcmp (entries[3].inputPath.toRawUTF8(), overlong.file.getFullPathName().toRawUTF8()), 0);
 }
 
 // On ext4 two copies of a folder in one file system list alike (a hash of the

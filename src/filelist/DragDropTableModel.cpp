@@ -64,7 +64,7 @@ juce::Component* DragDropTableModel::refreshComponentForCell (int rowNumber, int
         auto* editor = reuseOrCreate<FileNameEditor> (existingComponentToUpdate, *this);
         editor->row = rowNumber;
         editor->columnId = 3;
-        editor->getTextEditor().setText (getOutputName (rowNumber), true);
+        editor->showName (getOutputName (rowNumber));
         editor->setEnabled (! isConverting);
         return editor;
     }

@@ -4,6 +4,11 @@
 #include "filelist/FileInputFilter.h"
 #include "filelist/FileQueue.h"
 
+namespace
+{
+    const juce::Colour refusedNameColour (0xffc00000);
+}
+
 FileNameEditor::FileNameEditor (DragDropTableModel& ownerModel)
     : owner (ownerModel)
 {
@@ -39,8 +44,36 @@ void FileNameEditor::lookAndFeelChanged()
 
 void FileNameEditor::takeTextColourFromLook()
 {
-    editor.applyColourToAllText (editor.findColour (juce::TextEditor::textColourId), true);
+    editor.applyColourToAllText (showingRefusedName ? refusedNameColour
+                                                    : editor.findColour (juce::TextEditor::textColourId),
+                                 true);
 }
+
+void FileNameEditor::showRefusal (bool refused)
+{
+    if (refused == showingRefusedName)
+        return;
+
+    showingRefusedName = refused;
+    takeTextColourFromLook();
+}
+
+void FileNameEditor::showName (const juce::String& name)
+{
+    // The colour first: text that is set takes the editor's current colour.
+    showRefusal (false);
+    editor.setText (name, true);
+}
+
+void FileNameEditor::endEdit()
+{
+    if (showingRefusedName)
+        showName (owner.getOutputName (row));
+}
+
+void FileNameEditor::textEditorReturnKeyPressed (juce::TextEditor&)  { endEdit(); }
+void FileNameEditor::textEditorEscapeKeyPressed (juce::TextEditor&)  { endEdit(); }
+void FileNameEditor::textEditorFocusLost (juce::TextEditor&)         { endEdit(); }
 
 void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
 {
@@ -53,8 +86,13 @@ void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
 
     const auto text = editor.getText();
 
-    if (text.isNotEmpty())
-        owner.fileQueue->setOutputName (row, text);
-    else
-        editor.setText (owner.getOutputName (row), true);
+    // Nothing usable left (deleted, or only removed characters): the name comes back at once.
+    if (FileQueue::makeLegalName (text).isEmpty())
+    {
+        showName (owner.getOutputName (row));
+        return;
+    }
+
+    // An accepted name is put back in its stored form by the refresh that the queue's notification causes.
+    showRefusal (! owner.fileQueue->setOutputName (row, text));
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "FileQueueEntry.h"
+#include "OutputNameAllocator.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 /** The ordered list of input files waiting to be converted, each with its
     output name.
@@ -10,6 +15,16 @@
     entries is serialised by the queue's own lock. Listeners are always called
     with that lock released: they take the message-manager lock, and the
     message thread reads the queue while painting.
+
+    The queue owns the output names, so that the window and the command line
+    show and write the same ones. Whenever entries are added, removed or
+    renamed, OutputNameAllocator names all of them again, in queue order: each
+    name is unique among the entries ignoring case, and a file whose plain name
+    no other entry shares keeps exactly that name. A name the user gave, or
+    that an entry brought back with addEntry, is fixed: it stays while other
+    entries come and go, and the rule names the others around it. Taking
+    entries renames nothing, so a batch writes the names the table showed when
+    it started.
 */
 class FileQueue
 {
@@ -28,23 +43,38 @@ public:
     void addListener (FileQueueListener* listener);
     void removeAllListeners();
 
+    /** Queues dropped files and the audio files found in dropped folders (each
+        folder in natural name order, whatever the file system's order), then
+        names every entry once. Notifies twice for each file appended and once
+        for each one already queued. */
     void addFiles (const juce::StringArray& paths);
     void addFile (const juce::File& file);
+
+    /** Appends an entry with its name fixed (an entry that a batch skipped
+        goes back under the name it had). No other entry is renamed: if
+        another has that name, or it is empty, this one gets a counter. */
     void addEntry (const FileQueueEntry& entry);
     FileQueueEntry takeFirst();
 
     juce::Array<FileQueueEntry> getEntries() const;
     int getNumEntries() const;
+
+    /** The input's file name as text: a name that is not UTF-8 is read as Latin-1. */
     juce::String getInputFileName (int index) const;
     juce::String getOutputName (int index) const;
-    void setOutputName (int index, const juce::String& newName);
+
+    /** Gives an entry the legal form of a name as the user's own. Refuses,
+        changing nothing, a name that comes out empty or reserved, or that
+        another entry has ignoring case; returns whether the entry has the
+        name now. The stored name itself (the table showing it) changes nothing. */
+    bool setOutputName (int index, const juce::String& newName);
     void removeEntry (int index);
     void clear();
 
     /** Calls every listener, the last added first. */
     void notifyListeners();
 
-    /** The default output name of an input file. */
+    /** The name of an input file when no other entry shares it. */
     static juce::String makeOutputName (const juce::File& file);
 
     /** The name without the characters an output name may not hold, cut to 8 characters. */
@@ -53,18 +83,35 @@ public:
     /** The extensions of the input formats, ".wav" and so on. */
     static const juce::StringArray& getAcceptedExtensions();
 
-    /** The characters that makeLegalName removes. */
+    /** The printable characters that makeLegalName removes (control characters go too). */
     static const juce::String legalNameCharacters;
 
-    static constexpr int maxOutputNameLength = 8;
+    static constexpr int maxOutputNameLength = OutputNameAllocator::maxLength;
 
 private:
-    bool isQueued (const juce::String& path) const;
-    void addFolderContents (const juce::File& folder);
+    struct Slot
+    {
+        FileQueueEntry entry;
+        juce::String sourceName;    // the readable file name without extension
+        bool nameIsFixed = false;
+    };
+
+    void appendFiles (const juce::Array<juce::File>& files);
+    void appendSlot (const FileQueueEntry& entry, bool nameIsFixed);
+    void removeSlot (int index);
+    void nameEntries();
+    void countName (const juce::String& name, int change);
+    int countOf (const juce::String& name) const;
 
     mutable juce::CriticalSection lock;
     juce::Array<FileQueueListener*> listeners;
-    juce::Array<FileQueueEntry> entries;
+    std::vector<Slot> slots;
+
+    // Kept with the slots, so that a drop of many files or a batch that puts
+    // many back never compares every entry with every other: how often each
+    // input path (its bytes) and each output name (folded case) occurs.
+    std::unordered_map<std::string, int> pathCounts;
+    std::unordered_map<std::string, int> nameCounts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileQueue)
 };

@@ -532,18 +532,18 @@ TEST_F (ConverterControllerTest, UnwritableFolderReportsEachFile)
     EXPECT_EQ (shown[2].progress, 1.0);
 }
 
-TEST_F (ConverterControllerTest, AnOutputOfTheBatchIsNeverWrittenTwiceAndASecondConvertChangesNothing)
+// The queue gives the two kicks names of their own, so the question comes
+// from an output that was there before the batch.
+TEST_F (ConverterControllerTest, AnExistingOutputAsksAndASecondConvertChangesNothing)
 {
     addInput ("one/kick.wav");
     const auto second = addInput ("two/kick.wav");
-    // The same name twice, as no queue hands out: the batch itself must hold.
-    queue.removeEntry (1);
-    queue.addEntry ({ second.getFullPathName(), "kick" });
+    makeExistingOutput (queue.getOutputName (1));
 
     onShown = [this] (juce::Component&, const Shown& s)
     {
         // the menu command's "Convert" while the batch waits for an answer
-        if (s.title == "Error Writing File")
+        if (s.title == "File Exists")
             broadcaster.sendActionMessage (getMessageString (MessageType::convert));
 
         return false;
@@ -552,13 +552,13 @@ TEST_F (ConverterControllerTest, AnOutputOfTheBatchIsNeverWrittenTwiceAndASecond
     runBatch();
     MessageLoop::runFor (200);
 
-    ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Conversion Complete"));
-    EXPECT_EQ (shown[0].label, "Error: " + outputs.getFile().getFullPathName() + "/kick.wav\nwas already written by this batch");
+    ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
+    EXPECT_EQ (shown[0].label, outputs.getFile().getFullPathName() + "/kick~2.wav");
     EXPECT_EQ (folderRequests, 1);
     EXPECT_EQ (completions.count, 1);
-    EXPECT_EQ (list.getText(), "kick.wav\n");
-    EXPECT_EQ (queue.getNumEntries(), 0);
-    EXPECT_EQ (readWav (output ("kick")).frames, 1000);
+    EXPECT_EQ (list.getText(), "kick~1.wav\n");
+    ASSERT_EQ (queue.getNumEntries(), 1);
+    EXPECT_EQ (queue.getEntries()[0].inputPath, second.getFullPathName());
 }
 
 /** Samples the progress value on the message thread, also inside the dialogs' loops. */

@@ -103,9 +103,12 @@ sox -n -r 22050 -b 16 -c 1 own/Snare1.wav synth 0.2 noise
 cp -r own own.before
 "$tool" --overwrite -o own own >log 2>err; status=$?
 check "own folder: failure status" status_is 1
-check "own folder: every input as before" diff -r own.before own
-check "own folder: the refusal reported" grep -q "^is an input of this batch and would be overwritten$" err
-check "own folder: nothing left behind" [ "$(ls -A own | wc -l)" -eq 3 ]
+for f in Kick.wav "Snare 1.wav" Snare1.wav; do
+    check "own folder: $f as before" cmp -s "own.before/$f" "own/$f"
+done
+check "own folder: the refusal reported" grep -q "^Error: $work/own/Kick.wav$" err
+check "own folder: the refusal's reason" grep -q "^is an input of this batch and would be overwritten$" err
+check "own folder: the others converted beside the inputs" [ "$(ls -A own | wc -l)" -eq 5 ]
 
 # A full file system under an existing older output: the old output stays byte
 # for byte and no temporary file is left. A small tmpfs where it can be
@@ -211,6 +214,23 @@ for bad in "--jobs 0" "--jobs x" "-j"; do
     "$tool" $bad -o out in >/dev/null 2>&1; status=$?
     check "usage error for '$bad'" status_is 2
 done
+
+# A kit whose names collide within 8 characters keeps every file.
+mkdir -p kit kitout
+sox -n -r 44100 -b 16 -c 1 kit.wav synth 0.05 sine 300
+for i in 01 02 03 04 05 06 07 08 09 10 11 12; do
+    cp kit.wav "kit/Hihat Closed $i.wav"; cp kit.wav "kit/Hihat Open $i.wav"
+done
+for n in "Kick RR1" "Kick RR2" "Kick RR3" "Snare 1" "Snare1" "SNARE1" "Vintage Drum Machine Soft" "Vintage Drum Machine Hard" "+++"; do
+    cp kit.wav "kit/$n.wav"
+done
+inputs=$(ls kit | wc -l)
+"$tool" --overwrite --names-map kit.csv -o kitout kit >/dev/null 2>err; status=$?
+check "kit: status" status_is 0
+check "kit: one output per input" [ "$(ls kitout | wc -l)" -eq "$inputs" ]
+check "kit: names map lists each" [ "$(grep -c ',converted,' kit.csv)" -eq "$inputs" ]
+check "kit: names unique ignoring case" [ "$(cut -d, -f2 kit.csv | tail -n +2 | tr A-Z a-z | sort -u | wc -l)" -eq "$inputs" ]
+check "kit: names of at most 8 characters" [ -z "$(ls kitout | sed 's/\.wav$//' | awk 'length > 8')" ]
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

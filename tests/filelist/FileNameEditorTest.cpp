@@ -51,7 +51,7 @@ TEST (FileNameEditor, TypedAndPastedTextGoesThroughFilterAndQueue)
         { "a ninth character is cut by the queue", "KickDrum", false, false, "X", "KickDrumX", "KickDrum" },
         { "a paste over the whole name", "KickDrum", true, true, "a/b:c d.e#fghij", "abc d.ef", "abcdef" },
         { "typing over a selection replaces the name", "KickDrum", true, false, "Snare", "Snare", "Snare" },
-        { "one space over the whole name leaves it empty", "KickDrum", true, false, " ", " ", "" },
+        { "one space over the whole name brings the name back", "KickDrum", true, false, " ", " ", "KickDrum" },
     };
 
     for (const auto& c : cases)
@@ -124,4 +124,89 @@ TEST (FileNameEditor, ChangeFromARefreshDuringABatchDoesNotRenameAnotherEntry)
 
     ASSERT_EQ (1, f.queue.getNumEntries());
     EXPECT_EQ (juce::String ("charlie"), f.queue.getOutputName (0));
+}
+
+namespace
+{
+    constexpr int deadlineMs = 120000;   // only a bound on failure: every wait ends on a state
+}
+
+// Another entry has the name, ignoring case: the queue never takes it. The
+// editor shows it refused while the user may still type on ("kick" on the way
+// to "kick2"), and the stored name again once the edit ends.
+TEST (FileNameEditor, AnEditThatWouldCollideDoesNotStand)
+{
+    FileListFixture f;
+    f.queueFiles ({ "Kick.wav", "Snare.wav" });
+    ASSERT_TRUE (MessageLoop::runPostedMessages (deadlineMs));   // the table's own refreshes first
+    ASSERT_NE (f.nameEditor (1), nullptr);
+
+    struct Step
+    {
+        juce::juce_wchar key;
+        const char* stored;
+        const char* shown;
+        bool refused;
+    };
+
+    const auto run = [&] (std::initializer_list<Step> steps)
+    {
+        for (auto& step : steps)
+        {
+            auto* cell = f.nameEditor (1);
+            cell->getTextEditor().keyPressed (step.key == '\n' ? juce::KeyPress (juce::KeyPress::returnKey)
+                                                               : juce::KeyPress (0, {}, step.key));
+
+            EXPECT_TRUE (MessageLoop::runUntil ([&]
+            {
+                return f.queue.getOutputName (1) == step.stored && f.nameEditor (1)->getTextEditor().getText() == step.shown
+                        && f.nameEditor (1)->isShowingRefusedName() == step.refused;
+            }, deadlineMs)) << "after " << juce::String::charToString (step.key) << ": queue " << f.queue.getOutputName (1)
+                            << ", editor " << f.nameEditor (1)->getTextEditor().getText();
+
+            EXPECT_EQ (f.queue.getOutputName (0), "Kick");
+        }
+    };
+
+    f.nameEditor (1)->getTextEditor().selectAll();
+    run ({ { 'k', "k", "k", false }, { 'i', "ki", "ki", false }, { 'c', "kic", "kic", false },
+           { 'k', "kic", "kick", true },       // refused, shown as such
+           { '2', "kick2", "kick2", false } });
+
+    f.nameEditor (1)->getTextEditor().selectAll();
+    run ({ { 'K', "K", "K", false }, { 'I', "KI", "KI", false }, { 'C', "KIC", "KIC", false },
+           { 'K', "KIC", "KICK", true },
+           { '\n', "KIC", "KIC", false } });   // Return ends the edit on the stored name
+
+    // So does a refresh of the table.
+    run ({ { 'K', "KIC", "KICK", true } });
+    f.queue.notifyListeners();
+    EXPECT_EQ (f.nameEditor (1)->getTextEditor().getText(), "KIC");
+    EXPECT_FALSE (f.nameEditor (1)->isShowingRefusedName());
+}
+
+// The table reads the queue, so a dropped folder shows the names its files
+// will be converted under, in natural order, before "Convert".
+TEST (FileNameEditor, ADroppedFolderShowsItsUniqueNamesInTheTable)
+{
+    FileListFixture f;
+
+    for (auto* name : { "kit/Hihat Closed 10.wav", "kit/Hihat Closed 2.wav", "kit/Hihat Closed 1.wav" })
+        f.makeFile (name);
+
+    f.table().filesDropped ({ f.folder.getFile().getChildFile ("kit").getFullPathName() }, 0, 0);
+
+    const juce::StringArray expected { "HihatC1", "HihatC2", "HihatC10" };
+    const auto shown = [&]
+    {
+        juce::StringArray names;
+
+        for (int row = 0; row < f.queue.getNumEntries(); ++row)
+            if (auto* cell = f.nameEditor (row))
+                names.add (cell->getTextEditor().getText());
+
+        return names;
+    };
+
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return shown() == expected; }, deadlineMs)) << shown().joinIntoString (" ");
 }

@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "support/TemporaryFolder.h"
+
+#include <cstring>
+
+namespace juce
+{
+    // Failures show the names, not the array's bytes.
+    inline void PrintTo (const StringArray& strings, std::ostream* os)  { *os << strings.joinIntoString (" | "); }
+}
 
 namespace
 {
@@ -33,7 +44,9 @@ TEST (FileQueueNames, OutputNamesOfTheExamples)
         { "a.b.c.aif",        "abc" },
         { "[Loop]+=1.flac",   "Loop1" },
         { ".wav",             "wav" },
-        { "+++.wav",          "" },
+        { "+++.wav",          "Sample" },        // a usable name, not the hidden file ".wav"
+        { "Con.wav",          "Con_" },          // never a name that FAT and Windows reserve
+        { "a\tb\x01" "c.wav",  "abc" },           // no control characters
         { "#x@y^z.wav",       "#x@y^z" },
         { "\xc3\xa9t\xc3\xa9 long name.ogg", "\xc3\xa9t\xc3\xa9longn" },   // characters, not bytes
     };
@@ -47,12 +60,13 @@ TEST (FileQueueNames, OutputNamesOfTheExamples)
     EXPECT_EQ (FileQueue::makeOutputName (folder.getFile().getChildFile ("missing.wav")), "");
 }
 
-TEST (FileQueueNames, LegalNameRemovesEverySeventeenCharactersThenCuts)
+TEST (FileQueueNames, LegalNameRemovesEverySeventeenCharactersAndControlCharactersThenCuts)
 {
     EXPECT_EQ (FileQueue::legalNameCharacters.length(), 17);
     EXPECT_EQ (FileQueue::makeLegalName (" \"*+,/:;<=>?.\\[]|"), "");
     EXPECT_EQ (FileQueue::makeLegalName ("my sample.txt"), "mysample");
     EXPECT_EQ (FileQueue::makeLegalName ("abcdefghijk"), "abcdefgh");
+    EXPECT_EQ (FileQueue::makeLegalName ("a\tb\nc\x7f" "d"), "abcd");
 }
 
 TEST_F (QueueFixture, AcceptsTheElevenExtensionsInAnyCaseAndNothingElse)
@@ -202,4 +216,240 @@ TEST (FileQueueListeners, LastAddedFirstAndAShrinkingListIsTolerated)
 
     queue.notifyListeners();
     EXPECT_EQ (second.calls, 1);
+}
+
+namespace
+{
+    juce::StringArray outputNamesOf (const FileQueue& queue)
+    {
+        juce::StringArray names;
+
+        for (auto& entry : queue.getEntries())
+            names.add (entry.outputName);
+
+        return names;
+    }
+}
+
+TEST_F (QueueFixture, NamesAreUniqueAmongTheEntriesAndFollowThem)
+{
+    make ("kit/Hihat Closed 01.wav");
+    make ("kit/Hihat Closed 02.wav");
+    make ("kit/Snare.wav");
+    queue.addFiles ({ folder.getFile().getChildFile ("kit").getFullPathName() });
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatC01", "HihatC02", "Snare" }));
+
+    // Alone again, a file has its plain name back.
+    queue.removeEntry (1);
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatClo", "Snare" }));
+
+    // An edit that another entry's name has, ignoring case, or that is reserved, does not stand.
+    listener.calls = 0;
+    EXPECT_FALSE (queue.setOutputName (1, "hihatclo"));
+    EXPECT_FALSE (queue.setOutputName (1, "hihat clo"));
+    EXPECT_FALSE (queue.setOutputName (1, "aux"));
+    EXPECT_FALSE (queue.setOutputName (1, "+ +"));
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatClo", "Snare" }));
+    EXPECT_EQ (listener.calls, 0);
+
+    EXPECT_TRUE (queue.setOutputName (1, "SNARE"));   // its own name in other letters
+    EXPECT_TRUE (queue.setOutputName (1, "Open"));
+    EXPECT_EQ (listener.calls, 2);
+
+    // The user's name stays while files come and go; the rule names them around it.
+    queue.addFiles ({ make ("Open.wav").getFullPathName(), make ("kit/Hihat Closed 02.wav").getFullPathName() });
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatC01", "Open", "Open~1", "HihatC02" }));
+    queue.removeEntry (0);
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "Open", "Open~1", "HihatClo" }));
+}
+
+// A batch converts under the names the table showed when it started: taking
+// entries renames nothing, and a skipped entry comes back under its name.
+TEST_F (QueueFixture, TakingAndPuttingBackRenameNothing)
+{
+    for (auto* name : { "Hihat Closed 01.wav", "Hihat Closed 02.wav", "Hihat Closed 03.wav" })
+        queue.addFile (make (name));
+
+    const auto first = queue.takeFirst();
+    const auto second = queue.takeFirst();
+    EXPECT_EQ (first.outputName, "HihatC01");
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatC03" }));
+
+    queue.addEntry (second);
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatC03", "HihatC02" }));
+
+    // An entry brought back under a name that another entry has does not keep it.
+    queue.addEntry ({ first.inputPath, "hihatc03" });
+    EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "HihatC03", "HihatC02", "hihatc~1" }));
+}
+
+namespace
+{
+    /** A path String that holds exactly these bytes, as the file system gives them. */
+    juce::String rawPath (const juce::File& folder, const char* nameBytes)
+    {
+        return folder.getFullPathName() + "/"
+                 + juce::String (juce::CharPointer_UTF8 (nameBytes), juce::CharPointer_UTF8 (nameBytes + std::strlen (nameBytes)));
+    }
+
+    void writeSilentWav (const juce::File& file, double rate, int frames)
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        ASSERT_TRUE (stream->openedOk()) << file.getFullPathName();
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+
+        juce::AudioBuffer<float> silence (1, frames);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer (silence, 0, frames);
+    }
+}
+
+// Names from an old sample CD are Latin-1 bytes, not UTF-8. They are read as
+// Latin-1 for the table and the output name; the entry keeps the bytes, so
+// that its path still reaches the file and the file converts.
+TEST_F (QueueFixture, Latin1NamesGetCleanNamesAndTheirFilesStillConvert)
+{
+    const auto kit = folder.getFile().getChildFile ("old cd");
+    ASSERT_TRUE (kit.createDirectory());
+
+    const char* const names[] = {
+        "caf\xe9 latin1.wav",             // Latin-1 ...
+        "caf\xc3\xa9 latin1.wav",         // ... and the same name in UTF-8
+        "Gr\xfc\xdf" "e Bass.wav",
+        "x\xc1\x81y.wav",                 // an overlong form, which the framework's own folder search overruns the heap on
+    };
+
+    // Removed before the temporary folder's own search could overrun the heap on it, whatever happens here.
+    struct RemovedAtEnd
+    {
+        ~RemovedAtEnd()  { file.deleteFile(); }
+        juce::File file;
+    } const overlong { juce::File::createFileWithoutCheckingPath (rawPath (kit, "x\xc1\x81y.wav")) };
+
+    for (auto* name : names)
+        writeSilentWav (juce::File::createFileWithoutCheckingPath (rawPath (kit, name)), 48000.0, 4800);
+
+    queue.addFiles ({ kit.getFullPathName() });
+    ASSERT_EQ (queue.getNumEntries(), 4);
+
+    const auto entries = queue.getEntries();
+    juce::StringArray shown;
+
+    for (int i = 0; i < entries.size(); ++i)
+        shown.add (queue.getInputFileName (i));
+
+    const auto utf8 = [] (std::initializer_list<const char*> texts)
+    {
+        juce::StringArray strings;
+
+        for (auto* text : texts)
+            strings.add (juce::String::fromUTF8 (text));
+
+        return strings;
+    };
+
+    EXPECT_EQ (shown, utf8 ({ "caf\xc3\xa9 latin1.wav", "caf\xc3\xa9 latin1.wav", "Gr\xc3\xbc\xc3\x9f" "e Bass.wav", "x\xc3\x81\xc2\x81y.wav" }));
+    EXPECT_EQ (outputNamesOf (queue), utf8 ({ "caf\xc3\xa9la~1", "caf\xc3\xa9la~2", "Gr\xc3\xbc\xc3\x9f" "eBas", "x\xc3\x81y" }));
+
+    // The UTF-8 name sorts first (its bytes), so the Latin-1 file is the second entry.
+    EXPECT_EQ (std::strcmp (entries[1].inputPath.toRawUTF8(), rawPath (kit, names[0]).toRawUTF8()), 0);
+
+    const auto output = folder.getFile().getChildFile (entries[1].outputName + ".wav");
+    FileConverter converter;
+    converter.convertFile (juce::File (entries[1].inputPath), output);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (output.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->lengthInSamples, 4410);
+
+    EXPECT_EQ (std::strcmp (entries[3].inputPath.toRawUTF8(), overlong.file.getFullPathName().toRawUTF8()), 0);
+}
+
+// On ext4 two copies of a folder in one file system list alike (a hash of the
+// names); on tmpfs a folder lists its newest file first, so copies made in
+// different orders list differently there, as copies on two machines do.
+TEST (FileQueueOrder, AKitCopiedInTwoOrdersQueuesAlikeInNaturalOrder)
+{
+    const juce::File memory ("/dev/shm");
+    const auto parent = memory.isDirectory() ? memory : juce::File();
+    TemporaryFolder copyA ("orvo-order", parent), copyB ("orvo-order", parent);
+
+    const juce::StringArray natural { "Hihat Closed 2.wav", "Hihat Closed 10.wav", "hihat closed 11.wav", "Kick 1.wav",
+                                      "Kick 02.wav", "Kick 10.wav", "Toms/Tom 3.wav", "Toms/Tom 12.wav", "Zap.wav" };
+    auto reversed = natural;
+    std::reverse (reversed.begin(), reversed.end());
+
+    for (auto& name : natural)
+        copyA.createFile (name, juce::MemoryBlock ("x", 1));
+
+    for (auto& name : reversed)
+        copyB.createFile (name, juce::MemoryBlock ("x", 1));
+
+    const auto listing = [] (const TemporaryFolder& f)
+    {
+        juce::StringArray names;
+
+        for (auto& child : f.getFile().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add (child.getFileName());
+
+        return names;
+    };
+
+    if (parent == memory)
+        ASSERT_NE (listing (copyA), listing (copyB));
+
+    const auto queued = [] (const TemporaryFolder& f)
+    {
+        FileQueue queue;
+        queue.addFiles ({ f.getFile().getFullPathName() });
+
+        juce::StringArray rows;
+
+        for (auto& entry : queue.getEntries())
+            rows.add (juce::File (entry.inputPath).getRelativePathFrom (f.getFile()) + " > " + entry.outputName);
+
+        return rows;
+    };
+
+    const auto rowsA = queued (copyA);
+    EXPECT_EQ (rowsA, queued (copyB));
+
+    juce::StringArray expected;
+    const char* const names[] = { "HihatC2", "HihatC10", "hihatc11", "Kick1", "Kick02", "Kick10", "Tom3", "Tom12", "Zap" };
+
+    for (int i = 0; i < natural.size(); ++i)
+        expected.add (natural[i] + " > " + names[i]);
+
+    EXPECT_EQ (rowsA, expected);
+}
+
+// Folders copied from a Mac hold "._" companions: resource forks, not audio.
+TEST_F (QueueFixture, AppleDoubleCompanionsAreLeftOutSilently)
+{
+    const juce::MemoryBlock appleDouble ("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24);
+
+    make ("kit/Kick.wav");
+    folder.createFile ("kit/._Kick.wav", appleDouble);
+    folder.createFile ("kit/._Snare.wav", juce::MemoryBlock ("RIFF", 4));   // a "._" name alone is not enough
+    folder.createFile ("kit/Hat.wav", appleDouble);                        // nor the content alone
+
+    queue.addFiles ({ folder.getFile().getChildFile ("kit").getFullPathName() });
+
+    juce::StringArray names;
+
+    for (int i = 0; i < queue.getNumEntries(); ++i)
+        names.add (queue.getInputFileName (i));
+
+    EXPECT_EQ (names, juce::StringArray ({ "._Snare.wav", "Hat.wav", "Kick.wav" }));
+
+    listener.calls = 0;
+    queue.addFile (folder.getFile().getChildFile ("kit/._Kick.wav"));
+    EXPECT_EQ (queue.getNumEntries(), 3);
+    EXPECT_EQ (listener.calls, 0);
 }

@@ -1,5 +1,8 @@
 #include "MessageLoop.h"
 
+#include <atomic>
+#include <memory>
+
 bool MessageLoop::runUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -13,6 +16,14 @@ bool MessageLoop::runUntil (const std::function<bool()>& condition, int timeoutM
     }
 
     return true;
+}
+
+bool MessageLoop::runPostedMessages (int timeoutMs)
+{
+    // Shared with the marker, which may run after a timed-out caller is gone.
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([handled] { *handled = true; });
+    return runUntil ([handled] { return handled->load(); }, timeoutMs);
 }
 
 void MessageLoop::runFor (int milliseconds)

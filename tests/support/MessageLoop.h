@@ -12,6 +12,11 @@ public:
         returns whether the condition held. */
     static bool runUntil (const std::function<bool()>& condition, int timeoutMs = 180000);
 
+    /** Dispatches until every message posted before the call has been
+        handled (messages are handled in order, so a marker posted now runs
+        after them); returns whether that happened in time. */
+    static bool runPostedMessages (int timeoutMs = 10000);
+
     /** Dispatches messages for the given time. */
     static void runFor (int milliseconds);
 

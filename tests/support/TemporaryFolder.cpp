@@ -1,10 +1,10 @@
 #include "TemporaryFolder.h"
 
-TemporaryFolder::TemporaryFolder (const juce::String& prefix)
+TemporaryFolder::TemporaryFolder (const juce::String& prefix, const juce::File& parent)
 {
     // A random part keeps test processes that run at the same time apart: the
     // search for a free name and the creation are not one step.
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    folder = (parent != juce::File() ? parent : juce::File::getSpecialLocation (juce::File::tempDirectory))
                  .getNonexistentChildFile (prefix + "-" + juce::Uuid().toString().substring (0, 12), {}, false);
     folder.createDirectory();
 }

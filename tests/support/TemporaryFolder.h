@@ -2,11 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
-/** A fresh folder below the system's temporary folder, deleted with its contents. */
+/** A fresh folder below the system's temporary folder (or below another
+    parent folder), deleted with its contents. */
 class TemporaryFolder
 {
 public:
-    explicit TemporaryFolder (const juce::String& prefix = "orvo-test");
+    explicit TemporaryFolder (const juce::String& prefix = "orvo-test", const juce::File& parent = {});
     ~TemporaryFolder();
 
     const juce::File& getFile() const noexcept { return folder; }

@@ -215,6 +215,19 @@ for bad in "--jobs 0" "--jobs x" "-j"; do
     check "usage error for '$bad'" status_is 2
 done
 
+# High quality: a 44.1 kHz 16-bit input passes through unchanged; a float
+# input beyond full scale is clipped and the count reported.
+mkdir -p hq hqout
+sox -n -r 44100 -b 16 -c 2 hq/pass.wav synth 1.3 sine 440 sine 1200 gain -3
+sox -n -r 48000 -e floating-point -b 32 -c 1 hq/loud.wav synth 0.5 sine 1000 gain +3 2>/dev/null
+"$tool" --quality high -o hqout hq >hq.log 2>&1; status=$?
+check "high quality: status" status_is 0
+check "high quality: bit-exact passthrough" [ "$(tail -c +45 hq/pass.wav | md5sum)" = "$(tail -c +45 hqout/pass.wav | md5sum)" ]
+check "high quality: 44.1 kHz output" size_is hqout/loud.wav $((44 + 22050 * 2))
+check "high quality: overs counted" grep -q "loud.wav (.* samples clipped)$" hq.log
+"$tool" --quality best -o hqout hq >/dev/null 2>&1; status=$?
+check "usage error for --quality best" status_is 2
+
 # A kit whose names collide within 8 characters keeps every file.
 mkdir -p kit kitout
 sox -n -r 44100 -b 16 -c 1 kit.wav synth 0.05 sine 300

@@ -116,9 +116,10 @@ tone() {  # rate frequency -> file
     echo "$f"
 }
 convert_with() {  # way input output
+    rm -rf one && mkdir one
     case "$1" in
-        device) "$tool" -q --overwrite -o out "$2" && mv "out/$(basename "$2")" "$3" ;;
-        high) "$tool" -q --overwrite --quality high -o out "$2" && mv "out/$(basename "$2")" "$3" ;;
+        device) "$tool" -q -o one "$2" && mv one/*.wav "$3" ;;
+        high) "$tool" -q --quality high -o one "$2" && mv one/*.wav "$3" ;;
         ffmpeg) ff -i "$2" -ar 44100 -c:a pcm_s16le "$3" ;;
         sox) sox "$2" -b 16 "$3" rate -v 44100 dither ;;
     esac

@@ -112,7 +112,8 @@ echo "== Quality (tones of -1 dBFS, 16-bit output)"
 amp=0.891251   # -1 dBFS
 tone() {  # rate frequency -> file
     f="tones/t$1-$2.wav"
-    [ -f "$f" ] || sox -n -r "$1" -e floating-point -b 32 -c 1 "$f" synth 2 sine "$2" gain -1
+    # The rate before -n: the tone is made at that rate, not made at 48 kHz and resampled.
+    [ -f "$f" ] || sox -r "$1" -n -e floating-point -b 32 -c 1 "$f" synth 2 sine "$2" gain -1
     echo "$f"
 }
 convert_with() {  # way input output

@@ -18,8 +18,10 @@ public:
     static constexpr double minSampleRate = 1.0;
     static constexpr double maxSampleRate = 10000000.0;
 
-    /** The framework's writer and readers keep channel pointers in arrays of 256. */
-    static constexpr int maxChannels = 255;
+    /** The framework's writer types a channel past the 128th with a value
+        outside its channel type enumeration (undefined behaviour); its readers
+        keep channel pointers in arrays of 256. */
+    static constexpr int maxChannels = 128;
 
     /** The most frames a FLAC or Vorbis stream of that many bytes can hold: one
         byte per 4096 frames is beyond what either codec reaches even for silence. */

@@ -145,6 +145,7 @@ TEST_F (MalformedFixture, WavHeadersThatTheReaderCannotTakeAreInvalid)
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "no channels",            riff ({ fmt (1, 0, 44100, 4, 16), data }) },
+        { "129 channels",           riff ({ fmt (1, 129, 44100, 258, 16), chunk ("data", pcm16 (129)) }) },
         { "frames beyond 5760 B",   riff ({ fmt (1, 2000, 44100, 4000, 16), data }) },
         { "block align 0",          riff ({ fmt (1, 2, 44100, 0, 16), data }) },
         { "block align not frames", riff ({ fmt (1, 2, 44100, 3, 16), data }) },

@@ -23,7 +23,9 @@ struct SwrContext;
     Lengths are exact where the file tells them: the libraries remove an MP3's
     encoder delay and padding, Opus's pre-skip and the priming of an MP4's
     edit list, and the frame count that a WAV, AIFF-C, CAF or MP4 header states
-    cuts off the padding of a codec's last block. Packets that fail to decode
+    cuts off the padding of a codec's last block (the libraries pass over a
+    WAV's count for codecs without a fixed sample size, such as MP3, which
+    then keeps its encoder's delay and padding). Packets that fail to decode
     are skipped; a change of rate or channel count, a read error or the end of
     the stream ends the audio. The stream is not owned and is read from its
     current position.

@@ -1,5 +1,7 @@
 #include "FFmpegDecoder.h"
 
+#include "ChunkWalker.h"
+
 #include <mutex>
 
 extern "C"
@@ -14,13 +16,96 @@ namespace
 {
     constexpr int ioBufferSize = 1 << 16;
 
+    bool isNamed (const AVInputFormat* f, const char* name)
+    {
+        return f != nullptr && f->name != nullptr && juce::String (f->name) == name;
+    }
+
+    const char* const mp4Family = "mov,mp4,m4a,3gp,3g2,mj2";
+
+    /** The audio containers that the accepted extensions name, besides MPEG
+        audio and ASF. Nothing that can refer to other files or addresses. */
     bool isAcceptedContainer (const AVInputFormat* f)
     {
-        if (f == nullptr || f->name == nullptr)
-            return false;
+        for (auto* name : { "mp3", "asf", "asf_o", "wav", "w64", "aiff", "caf", "flac", "ogg", "aac", mp4Family })
+            if (isNamed (f, name))
+                return true;
 
-        const juce::String name (f->name);
-        return name == "mp3" || name == "asf" || name == "asf_o";
+        return false;
+    }
+
+    /** Containers whose header states the exact number of frames (a WAV or
+        Wave64 "fact" chunk, AIFF's "COMM", a CAF packet table, an MP4 edit
+        list), while codecs pad their last block. Others only estimate it. */
+    bool statesExactLength (const AVInputFormat* f)
+    {
+        for (auto* name : { "wav", "w64", "aiff", "caf", mp4Family })
+            if (isNamed (f, name))
+                return true;
+
+        return false;
+    }
+
+    /** Whether the framework's readers own this stream: their refusal of a
+        damaged file of theirs stands, rather than a second guess here. */
+    bool belongsToFrameworkReaders (const char (&magic)[4], const AVInputFormat* container, AVCodecID codec)
+    {
+        if (isNamed (container, "wav") && (ChunkWalker::isId (magic, "RIFF") || ChunkWalker::isId (magic, "RF64")))
+            return codec == AV_CODEC_ID_PCM_U8 || codec == AV_CODEC_ID_PCM_S16LE || codec == AV_CODEC_ID_PCM_S24LE
+                || codec == AV_CODEC_ID_PCM_S32LE || codec == AV_CODEC_ID_PCM_F32LE;
+
+        if (isNamed (container, "aiff"))
+            return codec == AV_CODEC_ID_PCM_S8 || codec == AV_CODEC_ID_PCM_S16BE || codec == AV_CODEC_ID_PCM_S24BE
+                || codec == AV_CODEC_ID_PCM_S32BE || codec == AV_CODEC_ID_PCM_F32BE || codec == AV_CODEC_ID_PCM_S16LE
+                || codec == AV_CODEC_ID_PCM_S24LE || codec == AV_CODEC_ID_PCM_S32LE;
+
+        return isNamed (container, "flac") && ChunkWalker::isId (magic, "fLaC");
+    }
+
+    /** This version of the libraries labels the samples of a big-endian RIFX
+        file little-endian and decodes them byte-swapped. */
+    AVCodecID bigEndianTwin (AVCodecID codec)
+    {
+        switch (codec)
+        {
+            case AV_CODEC_ID_PCM_S16LE: return AV_CODEC_ID_PCM_S16BE;
+            case AV_CODEC_ID_PCM_S24LE: return AV_CODEC_ID_PCM_S24BE;
+            case AV_CODEC_ID_PCM_S32LE: return AV_CODEC_ID_PCM_S32BE;
+            case AV_CODEC_ID_PCM_S64LE: return AV_CODEC_ID_PCM_S64BE;
+            case AV_CODEC_ID_PCM_F32LE: return AV_CODEC_ID_PCM_F32BE;
+            case AV_CODEC_ID_PCM_F64LE: return AV_CODEC_ID_PCM_F64BE;
+            default:                    return codec;
+        }
+    }
+
+    /** PCM and ADPCM codecs carry no channel layout of their own: their
+        channels are in the file's order, which a layout chunk may give. */
+    bool isPlainSampleCodec (AVCodecID codec)
+    {
+        return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_AMR_NB;
+    }
+
+    /** The order of a layout that names each channel's speaker. */
+    WavChannelOrder::Order orderOf (const AVChannelLayout& layout)
+    {
+        if (layout.order != AV_CHANNEL_ORDER_CUSTOM || layout.u.map == nullptr)
+            return {};   // native order is WAV's; an unspecified one is taken as it comes
+
+        std::vector<int> speakers;
+
+        for (int c = 0; c < layout.nb_channels; ++c)
+        {
+            const auto id = layout.u.map[c].id;
+            speakers.push_back (id >= AV_CHAN_FRONT_LEFT && id <= AV_CHAN_TOP_BACK_RIGHT ? (int) id
+                                                                                      : WavChannelOrder::unknownSpeaker);
+        }
+
+        return WavChannelOrder::fromSpeakers (speakers);
+    }
+
+    int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+    {
+        return AVERROR (EPERM);
     }
 }
 
@@ -90,6 +175,11 @@ bool FFmpegDecoder::openContainer()
     static std::once_flag silenced;
     std::call_once (silenced, [] { av_log_set_level (AV_LOG_QUIET); });
 
+    char magic[4] = {};
+
+    if (input.read (magic, 4) != 4 || ! input.setPosition (startPosition))
+        return false;
+
     auto* ioBuffer = static_cast<uint8_t*> (av_malloc (ioBufferSize));
 
     if (ioBuffer == nullptr)
@@ -103,12 +193,13 @@ bool FFmpegDecoder::openContainer()
         return false;
     }
 
-    // Only the containers of this format: the others have readers of their own,
-    // and a weak guess on arbitrary bytes is no input.
+    // A weak guess on arbitrary bytes is no input; FLAC frames without the
+    // stream's header are the one container that never scores higher.
     const AVInputFormat* container = nullptr;
+    const auto score = av_probe_input_buffer2 (io, &container, "", nullptr, 0, 0);
 
-    if (av_probe_input_buffer2 (io, &container, "", nullptr, 0, 0) < AVPROBE_SCORE_RETRY
-        || ! isAcceptedContainer (container))
+    if (! isAcceptedContainer (container) || score <= 0
+        || (score < AVPROBE_SCORE_RETRY && ! isNamed (container, "flac")))
         return false;
 
     format = avformat_alloc_context();
@@ -118,6 +209,7 @@ bool FFmpegDecoder::openContainer()
 
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->io_open = refuseNestedOpen;
 
     if (avformat_open_input (&format, "", container, nullptr) < 0)
     {
@@ -133,10 +225,20 @@ bool FFmpegDecoder::openContainer()
             format->streams[i]->discard = AVDISCARD_ALL;
     }
 
-    if (streamIndex < 0)
+    return streamIndex >= 0 && openCodec (magic);
+}
+
+bool FFmpegDecoder::openCodec (const char (&magic)[4])
+{
+    auto* parameters = format->streams[streamIndex]->codecpar;
+
+    if (ChunkWalker::isId (magic, "RIFX"))
+        parameters->codec_id = bigEndianTwin (parameters->codec_id);
+
+    if (parameters->codec_id == AV_CODEC_ID_VORBIS
+        || belongsToFrameworkReaders (magic, format->iformat, parameters->codec_id))
         return false;
 
-    auto* parameters = format->streams[streamIndex]->codecpar;
     const auto* codecDescription = avcodec_find_decoder (parameters->codec_id);
 
     if (codecDescription == nullptr)
@@ -153,8 +255,41 @@ bool FFmpegDecoder::openContainer()
     codec->thread_count = 1;
     codec->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
 
+    lengthStated = statesExactLength (format->iformat) && format->streams[streamIndex]->duration > 0;
+
+    // The libraries of this version read an AIFF-C or CAF layout chunk as a
+    // set of speakers, not as their order.
+    if ((isNamed (format->iformat, "aiff") || isNamed (format->iformat, "caf")) && isPlainSampleCodec (parameters->codec_id))
+    {
+        // The libraries' reading goes on from where they left the stream.
+        const auto position = input.getPosition();
+        useFileOrder = true;
+
+        if (input.setPosition (startPosition))
+            fileOrder = WavChannelOrder::fromLayoutChunk (input, parameters->ch_layout.nb_channels);
+
+        if (! input.setPosition (position))
+            return false;
+    }
+
     // The rate and channel count are those of the first decoded frame.
     return avcodec_open2 (codec, codecDescription, nullptr) >= 0;
+}
+
+void FFmpegDecoder::startAudio()
+{
+    numChannels = frame->ch_layout.nb_channels;
+    sampleRate = frame->sample_rate;
+    order = useFileOrder ? fileOrder : orderOf (frame->ch_layout);
+
+    if (order.size() != (size_t) numChannels)
+        order.clear();
+
+    if (lengthStated)
+    {
+        const auto* stream = format->streams[streamIndex];
+        framesLeft = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
+    }
 }
 
 bool FFmpegDecoder::decodeNextBlock()
@@ -213,14 +348,11 @@ bool FFmpegDecoder::copyFrame()
 {
     struct Unref { AVFrame* f; ~Unref() { av_frame_unref (f); } } unref { frame };
 
-    if (frame->nb_samples <= 0)
+    if (frame->nb_samples <= 0 || frame->sample_rate <= 0)
         return false;
 
     if (numChannels == 0)
-    {
-        numChannels = frame->ch_layout.nb_channels;
-        sampleRate = frame->sample_rate;
-    }
+        startAudio();
 
     // The reader has promised one rate and one channel count: a change ends the audio.
     if (frame->ch_layout.nb_channels != numChannels || frame->sample_rate != (int) sampleRate)
@@ -229,13 +361,28 @@ bool FFmpegDecoder::copyFrame()
         return false;
     }
 
-    if (block.getNumSamples() < frame->nb_samples || block.getNumChannels() != numChannels)
-        block.setSize (numChannels, frame->nb_samples, false, false, true);
+    // What the header states ends the audio; the codec's padding goes.
+    auto count = frame->nb_samples;
+
+    if (framesLeft >= 0)
+    {
+        count = (int) juce::jmin ((juce::int64) count, framesLeft);
+        framesLeft -= count;
+
+        if (count == 0)
+        {
+            finished = true;
+            return false;
+        }
+    }
+
+    if (block.getNumSamples() < count || block.getNumChannels() != numChannels)
+        block.setSize (numChannels, count, false, false, true);
 
     if (frame->format == AV_SAMPLE_FMT_FLTP)
     {
         for (int c = 0; c < numChannels; ++c)
-            block.copyFrom (c, 0, reinterpret_cast<const float*> (frame->extended_data[c]), frame->nb_samples);
+            block.copyFrom (c, 0, reinterpret_cast<const float*> (frame->extended_data[order.empty() ? c : order[(size_t) c]]), count);
     }
     else
     {
@@ -256,17 +403,18 @@ bool FFmpegDecoder::copyFrame()
 
         std::vector<uint8_t*> outputs ((size_t) numChannels);
 
+        // The converter keeps the frame's order: its output planes are permuted instead.
         for (int c = 0; c < numChannels; ++c)
-            outputs[(size_t) c] = reinterpret_cast<uint8_t*> (block.getWritePointer (c));
+            outputs[(size_t) (order.empty() ? c : order[(size_t) c])] = reinterpret_cast<uint8_t*> (block.getWritePointer (c));
 
-        if (swr_convert (converter, outputs.data(), frame->nb_samples,
-                         const_cast<const uint8_t**> (frame->extended_data), frame->nb_samples) != frame->nb_samples)
+        if (swr_convert (converter, outputs.data(), count,
+                         const_cast<const uint8_t**> (frame->extended_data), count) != count)
         {
             finished = true;
             return false;
         }
     }
 
-    blockLength = frame->nb_samples;
+    blockLength = count;
     return true;
 }

@@ -2,10 +2,10 @@
 
 #include "AiffInputValidator.h"
 #include "InputFormats.h"
+#include "ReorderedAudioReader.h"
 #include "WavInputValidator.h"
 
 #include <FLAC/stream_decoder.h>
-#include <vorbis/vorbisfile.h>
 
 namespace
 {
@@ -16,56 +16,9 @@ namespace
             case GuardedAudioFormat::Kind::wav:       return std::make_unique<juce::WavAudioFormat>();
             case GuardedAudioFormat::Kind::aiff:      return std::make_unique<juce::AiffAudioFormat>();
             case GuardedAudioFormat::Kind::flac:      return std::make_unique<juce::FlacAudioFormat>();
-            case GuardedAudioFormat::Kind::oggVorbis: return std::make_unique<juce::OggVorbisAudioFormat>();
         }
 
         return {};
-    }
-
-    /** Whether every link of a chained Ogg Vorbis stream has the first one's
-        channel count and rate. The framework's reader copies the first link's
-        channel count out of every decoded packet, so a later link with fewer
-        channels makes it read past the decoder's channel array. */
-    bool allOggLinksAlike (juce::InputStream& stream)
-    {
-        const auto start = stream.getPosition();
-
-        ov_callbacks callbacks {};
-        callbacks.read_func = [] (void* dest, size_t size, size_t count, void* source) -> size_t
-        {
-            const auto wanted = (int) juce::jmin (size * count, (size_t) std::numeric_limits<int>::max());
-            return size == 0 ? 0 : (size_t) juce::jmax (0, static_cast<juce::InputStream*> (source)->read (dest, wanted)) / size;
-        };
-        callbacks.seek_func = [] (void* source, ogg_int64_t offset, int whence) -> int
-        {
-            auto* in = static_cast<juce::InputStream*> (source);
-
-            if (whence == SEEK_CUR)      offset += in->getPosition();
-            else if (whence == SEEK_END) offset += in->getTotalLength();
-
-            return in->setPosition (offset) ? 0 : -1;
-        };
-        callbacks.tell_func = [] (void* source) -> long { return (long) static_cast<juce::InputStream*> (source)->getPosition(); };
-
-        OggVorbis_File file {};
-        bool alike = false;
-
-        if (ov_open_callbacks (&stream, &file, nullptr, 0, callbacks) == 0)
-        {
-            const auto* first = ov_info (&file, 0);
-            alike = first != nullptr;
-
-            for (long link = 1; alike && link < ov_streams (&file); ++link)
-            {
-                const auto* info = ov_info (&file, (int) link);
-                alike = info != nullptr && info->channels == first->channels && info->rate == first->rate;
-            }
-
-            ov_clear (&file);
-        }
-
-        stream.setPosition (start);
-        return alike;
     }
 
     /** The number of frames that a FLAC stream really decodes to. The framework's
@@ -176,6 +129,16 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioFormat::openChecked (juce::
     }
 
     spliced.release();
+
+    // AIFF has no fixed order for more than two channels: a layout chunk gives it.
+    if (kind == Kind::aiff && stream.setPosition (start))
+    {
+        auto order = WavChannelOrder::fromLayoutChunk (stream, (int) reader->numChannels);
+
+        if (! order.empty())
+            return std::make_unique<ReorderedAudioReader> (std::move (reader), std::move (order));
+    }
+
     return reader;
 }
 
@@ -188,24 +151,8 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioFormat::openCompressed (juc
     if (reader == nullptr)
         return {};
 
-    if (kind == Kind::oggVorbis)
-    {
-        const auto position = stream.getPosition();
-        stream.setPosition (start);
-        const auto alike = allOggLinksAlike (stream);
-        stream.setPosition (position);
-
-        if (! alike)
-        {
-            discardKeepingStream (reader);
-            return {};
-        }
-    }
-
-    // The Ogg reader casts a failed length query to an unsigned 32-bit length.
     const auto lengthPlausible = reader->lengthInSamples >= 0
-                              && reader->lengthInSamples <= maxCompressedFrames (numBytes)
-                              && reader->lengthInSamples < (juce::int64) 0xffffff00;
+                              && reader->lengthInSamples <= InputFormats::maxCompressedFrames (numBytes);
 
     if (! lengthPlausible || reader->numChannels < 1 || reader->numChannels > (unsigned int) InputFormats::maxChannels
         || ! (reader->sampleRate >= InputFormats::minSampleRate && reader->sampleRate <= InputFormats::maxSampleRate))
@@ -214,20 +161,30 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioFormat::openCompressed (juc
         return {};
     }
 
-    if (kind == Kind::flac && reader->lengthInSamples > 0)
+    if (kind == Kind::flac)
     {
         const auto position = stream.getPosition();
+        stream.setPosition (start);
+        char magic[4] = {};
+        const auto isFlacFile = stream.read (magic, 4) == 4 && memcmp (magic, "fLaC", 4) == 0;
         stream.setPosition (start);
         const auto decodable = countDecodableFlacFrames (stream);
         stream.setPosition (position);
 
-        if (decodable <= 0)
+        // libFLAC finds a stream header inside other data too (FLAC in Ogg),
+        // whose frames it then cannot decode: that is no file for this reader.
+        // A FLAC file of no frames at all is an empty sound.
+        const auto isEmptyFile = isFlacFile && decodable == 0 && reader->lengthInSamples == 0;
+
+        if (decodable <= 0 && ! isEmptyFile)
         {
             discardKeepingStream (reader);
             return {};
         }
 
-        reader->lengthInSamples = juce::jmin (reader->lengthInSamples, decodable);
+        // A length of 0 in the header is an unknown one (a streamed file's).
+        reader->lengthInSamples = reader->lengthInSamples > 0 ? juce::jmin (reader->lengthInSamples, decodable)
+                                                              : decodable;
     }
 
     return reader;

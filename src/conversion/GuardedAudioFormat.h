@@ -5,17 +5,18 @@
 /** One of the framework's input formats with a check in front of its reader.
 
     WAV and AIFF files are checked chunk by chunk and shown to the reader
-    through a plain header (WavInputValidator, AiffInputValidator). FLAC and
-    Ogg Vorbis are decoded by their own libraries, which check their streams;
-    what their readers report is checked before it is trusted: the channel
-    count, the rate, and a length that the file's size could really hold.
-    Whatever fails a check is no reader, which the converter reports as an
-    invalid input.
+    through a plain header (WavInputValidator, AiffInputValidator); an AIFF
+    file's channels are handed out in WAV order. FLAC is decoded by libFLAC,
+    which checks its stream; what its reader reports is checked before it is
+    trusted: the channel count, the rate, and a length that the file's size
+    could really hold and its frames really decode to. Whatever fails a check
+    is no reader, which the converter reports as an invalid input, unless
+    another input format reads the file.
 */
 class GuardedAudioFormat : public juce::AudioFormat
 {
 public:
-    enum class Kind { wav, aiff, flac, oggVorbis };
+    enum class Kind { wav, aiff, flac };
 
     explicit GuardedAudioFormat (Kind kind);
 
@@ -31,10 +32,6 @@ public:
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
                                               const juce::StringPairArray&, int) override { return nullptr; }
     using juce::AudioFormat::createWriterFor;
-
-    /** The most frames a compressed stream of that many bytes can hold: one
-        byte per 4096 frames is beyond what either codec reaches even for silence. */
-    static juce::int64 maxCompressedFrames (juce::int64 numBytes) { return (numBytes + 1) * 4096; }
 
 private:
     GuardedAudioFormat (Kind kind, std::unique_ptr<juce::AudioFormat> format);

@@ -1,16 +1,24 @@
 #include "InputFormats.h"
 
-#include "FFmpegAudioFormat.h"
+#include "DecodedAudioFormat.h"
+#include "FFmpegDecoder.h"
 #include "GuardedAudioFormat.h"
+#include "VorbisDecoder.h"
 
 void InputFormats::registerFormats (juce::AudioFormatManager& manager)
 {
-    // The framework's four formats, each behind the checks that its reader lacks.
+    // The framework's readers, exact and fast for what they read, each behind
+    // the checks that it lacks.
     manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::wav), false);
     manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::aiff), false);
     manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::flac), false);
-    manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::oggVorbis), false);
 
-    // In the place of the platform's Windows Media runtime, which Linux lacks.
-    manager.registerFormat (new FFmpegAudioFormat(), false);
+    manager.registerFormat (new DecodedAudioFormat ("Ogg Vorbis",
+                                                    [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return VorbisDecoder::open (s); },
+                                                    true), false);
+
+    // Whatever the others do not read; FFmpegDecoder leaves their files to them.
+    manager.registerFormat (new DecodedAudioFormat ("FFmpeg",
+                                                    [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return FFmpegDecoder::open (s); },
+                                                    false), false);
 }

@@ -1,22 +1,21 @@
-#include "FFmpegAudioReader.h"
+#include "DecodedAudioReader.h"
 
-#include "InputFormats.h"
-
-FFmpegAudioReader::FFmpegAudioReader (juce::InputStream* stream, const juce::String& name)
-    : juce::AudioFormatReader (stream, name), streamStart (stream->getPosition())
+DecodedAudioReader::DecodedAudioReader (juce::InputStream* stream, const juce::String& name, DecoderOpener opener)
+    : juce::AudioFormatReader (stream, name), streamStart (stream->getPosition()), openDecoder (std::move (opener))
 {
     usesFloatingPointData = true;
     bitsPerSample = 32;
 }
 
-std::unique_ptr<FFmpegAudioReader> FFmpegAudioReader::create (juce::InputStream* stream, const juce::String& formatName)
+std::unique_ptr<DecodedAudioReader> DecodedAudioReader::create (juce::InputStream* stream, const juce::String& formatName,
+                                                                 DecoderOpener opener, juce::int64 maxFrames)
 {
-    std::unique_ptr<FFmpegAudioReader> reader (new FFmpegAudioReader (stream, formatName));
+    std::unique_ptr<DecodedAudioReader> reader (new DecodedAudioReader (stream, formatName, std::move (opener)));
 
     // The reader must not delete a stream that the caller keeps on failure.
-    const auto giveBack = [&] { reader->input = nullptr; return std::unique_ptr<FFmpegAudioReader>(); };
+    const auto giveBack = [&] { reader->input = nullptr; return std::unique_ptr<DecodedAudioReader>(); };
 
-    auto counter = FFmpegDecoder::open (*stream);
+    auto counter = reader->openDecoder (*stream);
 
     if (counter == nullptr)
         return giveBack();
@@ -26,6 +25,9 @@ std::unique_ptr<FFmpegAudioReader> FFmpegAudioReader::create (juce::InputStream*
     while (counter->decodeNextBlock())
     {
         length += counter->getBlockLength();
+
+        if (length > maxFrames)
+            return giveBack();   // more than the stream's bytes can hold: damaged
 
         if (length > std::numeric_limits<int>::max())
             break;   // longer than any buffer; the converter reports it as too large
@@ -42,7 +44,7 @@ std::unique_ptr<FFmpegAudioReader> FFmpegAudioReader::create (juce::InputStream*
     return reader;
 }
 
-bool FFmpegAudioReader::restart()
+bool DecodedAudioReader::restart()
 {
     decoder.reset();
     blockStart = 0;
@@ -50,7 +52,7 @@ bool FFmpegAudioReader::restart()
     if (! input->setPosition (streamStart))
         return false;
 
-    decoder = FFmpegDecoder::open (*input);
+    decoder = openDecoder (*input);
 
     if (decoder == nullptr)
         return false;
@@ -59,8 +61,8 @@ bool FFmpegAudioReader::restart()
     return true;
 }
 
-bool FFmpegAudioReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
-                                     juce::int64 startSampleInFile, int numSamples)
+bool DecodedAudioReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                                      juce::int64 startSampleInFile, int numSamples)
 {
     clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer,
                                        startSampleInFile, numSamples, lengthInSamples);

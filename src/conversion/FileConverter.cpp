@@ -1,11 +1,11 @@
-#include "FileConverter.h"
+#include "conversion/FileConverter.h"
 
 #include <sys/stat.h>
 
-#include "InputFormats.h"
-#include "MemoryBudget.h"
-#include "OutputFile.h"
-#include "WavFileHeader.h"
+#include "conversion/input/InputFormats.h"
+#include "conversion/MemoryBudget.h"
+#include "conversion/output/OutputFile.h"
+#include "conversion/output/WavFileHeader.h"
 #include "quality/HighQualityResampler.h"
 #include "app/MessageType.h"
 

@@ -5,7 +5,7 @@
 
 #include "TestAudio.h"
 #include "conversion/FileConverter.h"
-#include "conversion/InputFormats.h"
+#include "conversion/input/InputFormats.h"
 #include "support/TemporaryFolder.h"
 
 using namespace TestAudio;

@@ -1,6 +1,6 @@
-#include "VorbisDecoder.h"
+#include "conversion/input/VorbisDecoder.h"
 
-#include "InputFormats.h"
+#include "conversion/input/InputFormats.h"
 
 namespace
 {
@@ -79,8 +79,7 @@ bool VorbisDecoder::openFile()
     numChannels = first->channels;
     sampleRate = (double) first->rate;
 
-    if (numChannels < 1 || numChannels > InputFormats::maxChannels
-        || ! (sampleRate >= InputFormats::minSampleRate && sampleRate <= InputFormats::maxSampleRate))
+    if (! InputFormats::isPlausible (sampleRate, numChannels, 0))
         return false;
 
     order = WavChannelOrder::forVorbis (numChannels);

@@ -1,4 +1,4 @@
-#include "ChunkWalker.h"
+#include "conversion/input/ChunkWalker.h"
 
 ChunkWalker::ChunkWalker (juce::InputStream& in, Endian e)
     : input (in), endian (e), base (in.getPosition()), fileSize (in.getTotalLength() - base)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioBlockDecoder.h"
-#include "WavChannelOrder.h"
+#include "conversion/input/AudioBlockDecoder.h"
+#include "conversion/input/WavChannelOrder.h"
 
 #include <vorbis/vorbisfile.h>
 

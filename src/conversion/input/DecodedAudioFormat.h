@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DecodedAudioReader.h"
+#include "conversion/input/DecodedAudioReader.h"
 
 /** An input format read through an AudioBlockDecoder (see DecodedAudioReader):
     Ogg Vorbis through libvorbisfile, and everything else that FFmpeg's

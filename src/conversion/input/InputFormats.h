@@ -31,10 +31,15 @@ public:
         passes before anything is computed from it: a rate that truncates to
         0 has no ratio; channel counts beyond what the arrays hold, or
         negative lengths, are damaged headers. */
+    static bool isPlausible (double sampleRate, juce::int64 numChannels, juce::int64 lengthInSamples) noexcept
+    {
+        return sampleRate >= minSampleRate && sampleRate <= maxSampleRate
+               && numChannels >= 1 && numChannels <= maxChannels
+               && lengthInSamples >= 0;
+    }
+
     static bool isPlausible (const juce::AudioFormatReader& reader) noexcept
     {
-        return reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate
-               && reader.numChannels >= 1 && reader.numChannels <= (unsigned int) maxChannels
-               && reader.lengthInSamples >= 0;
+        return isPlausible (reader.sampleRate, (juce::int64) reader.numChannels, reader.lengthInSamples);
     }
 };

@@ -1,7 +1,7 @@
-#include "AiffInputValidator.h"
+#include "conversion/input/AiffInputValidator.h"
 
-#include "ChunkWalker.h"
-#include "InputFormats.h"
+#include "conversion/input/ChunkWalker.h"
+#include "conversion/input/InputFormats.h"
 
 namespace
 {

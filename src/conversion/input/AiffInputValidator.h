@@ -1,7 +1,7 @@
 #pragma once
 
 #include <optional>
-#include "SplicedInputStream.h"
+#include "conversion/input/SplicedInputStream.h"
 
 /** Checks an AIFF or AIFF-C file before the framework's AIFF reader sees it,
     as WavInputValidator does for WAV: the chunks are walked within the file,

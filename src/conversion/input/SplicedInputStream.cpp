@@ -1,4 +1,4 @@
-#include "SplicedInputStream.h"
+#include "conversion/input/SplicedInputStream.h"
 
 SplicedInputStream::SplicedInputStream (juce::InputStream* s, juce::MemoryBlock h,
                                         juce::int64 start, juce::int64 length)

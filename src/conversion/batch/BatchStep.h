@@ -3,7 +3,7 @@
 #include <atomic>
 #include <set>
 
-#include "FileConverter.h"
+#include "conversion/FileConverter.h"
 #include "filelist/FileQueueEntry.h"
 
 /** One file of a batch, done the same way for the window and the command

@@ -4,7 +4,7 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "conversion/BatchStep.h"
+#include "conversion/batch/BatchStep.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/CustomLook.h"

@@ -1,9 +1,9 @@
-#include "GuardedAudioFormat.h"
+#include "conversion/input/GuardedAudioFormat.h"
 
-#include "AiffInputValidator.h"
-#include "InputFormats.h"
-#include "ReorderedAudioReader.h"
-#include "WavInputValidator.h"
+#include "conversion/input/AiffInputValidator.h"
+#include "conversion/input/InputFormats.h"
+#include "conversion/input/ReorderedAudioReader.h"
+#include "conversion/input/WavInputValidator.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -151,11 +151,7 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioFormat::openCompressed (juc
     if (reader == nullptr)
         return {};
 
-    const auto lengthPlausible = reader->lengthInSamples >= 0
-                              && reader->lengthInSamples <= InputFormats::maxCompressedFrames (numBytes);
-
-    if (! lengthPlausible || reader->numChannels < 1 || reader->numChannels > (unsigned int) InputFormats::maxChannels
-        || ! (reader->sampleRate >= InputFormats::minSampleRate && reader->sampleRate <= InputFormats::maxSampleRate))
+    if (! InputFormats::isPlausible (*reader) || reader->lengthInSamples > InputFormats::maxCompressedFrames (numBytes))
     {
         discardKeepingStream (reader);
         return {};

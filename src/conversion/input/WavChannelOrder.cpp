@@ -1,7 +1,7 @@
-#include "WavChannelOrder.h"
+#include "conversion/input/WavChannelOrder.h"
 
-#include "ChunkWalker.h"
-#include "InputFormats.h"
+#include "conversion/input/ChunkWalker.h"
+#include "conversion/input/InputFormats.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AudioBlockDecoder.h"
-#include "WavChannelOrder.h"
+#include "conversion/input/AudioBlockDecoder.h"
+#include "conversion/input/WavChannelOrder.h"
 
 struct AVFormatContext;
 struct AVIOContext;

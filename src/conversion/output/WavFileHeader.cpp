@@ -1,4 +1,4 @@
-#include "WavFileHeader.h"
+#include "conversion/output/WavFileHeader.h"
 
 namespace
 {

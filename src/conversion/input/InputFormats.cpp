@@ -1,9 +1,9 @@
-#include "InputFormats.h"
+#include "conversion/input/InputFormats.h"
 
-#include "DecodedAudioFormat.h"
-#include "FFmpegDecoder.h"
-#include "GuardedAudioFormat.h"
-#include "VorbisDecoder.h"
+#include "conversion/input/DecodedAudioFormat.h"
+#include "conversion/input/FFmpegDecoder.h"
+#include "conversion/input/GuardedAudioFormat.h"
+#include "conversion/input/VorbisDecoder.h"
 
 void InputFormats::registerFormats (juce::AudioFormatManager& manager)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioBlockDecoder.h"
+#include "conversion/input/AudioBlockDecoder.h"
 #include <functional>
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "DecodedAudioReader.h"
+#include "conversion/input/DecodedAudioReader.h"
 
 DecodedAudioReader::DecodedAudioReader (juce::InputStream* stream, const juce::String& name, DecoderOpener opener)
     : juce::AudioFormatReader (stream, name), streamStart (stream->getPosition()), openDecoder (std::move (opener))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <optional>
-#include "SplicedInputStream.h"
+#include "conversion/input/SplicedInputStream.h"
 
 /** Checks a RIFF/RF64 WAVE file before the framework's WAV reader sees it.
 

@@ -1,4 +1,4 @@
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 
 #include "app/MessageType.h"
 

@@ -1,6 +1,6 @@
-#include "DecodedAudioFormat.h"
+#include "conversion/input/DecodedAudioFormat.h"
 
-#include "InputFormats.h"
+#include "conversion/input/InputFormats.h"
 
 DecodedAudioFormat::DecodedAudioFormat (const juce::String& name, DecodedAudioReader::DecoderOpener o, bool bounded)
     : juce::AudioFormat (name, juce::StringArray()), opener (std::move (o)), boundedBySize (bounded)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WavChannelOrder.h"
+#include "conversion/input/WavChannelOrder.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 /** Hands out another reader's channels in WAV order: for framework readers

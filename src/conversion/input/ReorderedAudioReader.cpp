@@ -1,4 +1,4 @@
-#include "ReorderedAudioReader.h"
+#include "conversion/input/ReorderedAudioReader.h"
 
 ReorderedAudioReader::ReorderedAudioReader (std::unique_ptr<juce::AudioFormatReader> s, WavChannelOrder::Order o)
     : juce::AudioFormatReader (nullptr, s->getFormatName()), source (std::move (s)), order (std::move (o)),

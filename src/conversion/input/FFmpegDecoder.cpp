@@ -1,6 +1,6 @@
-#include "FFmpegDecoder.h"
+#include "conversion/input/FFmpegDecoder.h"
 
-#include "ChunkWalker.h"
+#include "conversion/input/ChunkWalker.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "FileWriteException.h"
+#include "conversion/output/FileWriteException.h"
 
 /** A converted file on its way to its place in the output folder.
 

@@ -1,7 +1,7 @@
-#include "WavInputValidator.h"
+#include "conversion/input/WavInputValidator.h"
 
-#include "ChunkWalker.h"
-#include "InputFormats.h"
+#include "conversion/input/ChunkWalker.h"
+#include "conversion/input/InputFormats.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "BatchStep.h"
+#include "conversion/batch/BatchStep.h"
 
 #include <sys/stat.h>
 
-#include "OutputFile.h"
+#include "conversion/output/OutputFile.h"
 
 BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries)
     : folder (outputFolder)

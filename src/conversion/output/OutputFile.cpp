@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "conversion/output/OutputFile.h"
 
 #include <atomic>
 #include <cerrno>

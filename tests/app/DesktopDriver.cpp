@@ -55,8 +55,9 @@ void DesktopDriver::activate (juce::Component& window)
 {
     const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getWindowHandle());
     EXPECT_EQ (run ({ "xdotool", "windowactivate", "--sync", id }), 0);
+    // Keys go to the active window: a busy machine may take a while to make it so.
     if (auto* topLevel = dynamic_cast<juce::TopLevelWindow*> (&window))
-        MessageLoop::runUntil ([&] { return topLevel->isActiveWindow(); }, 3000);
+        EXPECT_TRUE (MessageLoop::runUntil ([&] { return topLevel->isActiveWindow(); })) << "the window never became active";
     MessageLoop::runFor (100);
 }
 

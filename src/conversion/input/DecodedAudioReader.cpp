@@ -8,12 +8,24 @@ DecodedAudioReader::DecodedAudioReader (juce::InputStream* stream, const juce::S
 }
 
 std::unique_ptr<DecodedAudioReader> DecodedAudioReader::create (juce::InputStream* stream, const juce::String& formatName,
-                                                                 DecoderOpener opener, juce::int64 maxFrames)
+                                                                 DecoderOpener opener, juce::int64 maxFrames,
+                                                                 bool trustStatedLength)
 {
     std::unique_ptr<DecodedAudioReader> reader (new DecodedAudioReader (stream, formatName, std::move (opener)));
 
     // The reader must not delete a stream that the caller keeps on failure.
     const auto giveBack = [&] { reader->input = nullptr; return std::unique_ptr<DecodedAudioReader>(); };
+
+    if (trustStatedLength)
+    {
+        if (reader->openOnStatedLength (maxFrames))
+            return reader;
+
+        reader->decoder.reset();
+
+        if (! stream->setPosition (reader->streamStart))
+            return giveBack();
+    }
 
     auto counter = reader->openDecoder (*stream);
 
@@ -44,6 +56,49 @@ std::unique_ptr<DecodedAudioReader> DecodedAudioReader::create (juce::InputStrea
     return reader;
 }
 
+bool DecodedAudioReader::openOnStatedLength (juce::int64 maxFrames)
+{
+    if (! restart() || decoder->getBlockLength() <= 0)
+        return false;
+
+    const auto stated = decoder->getStatedLength();
+
+    // Beyond these bounds the counting pass decides, as it does for any stream.
+    if (stated <= 0 || stated > maxFrames || stated > std::numeric_limits<int>::max())
+        return false;
+
+    sampleRate = decoder->getSampleRate();
+    numChannels = (unsigned int) juce::jmax (0, decoder->getNumChannels());
+    lengthInSamples = stated;
+    lengthStated = true;
+    return numChannels > 0 && sampleRate > 0;
+}
+
+bool DecodedAudioReader::lengthWasWrong()
+{
+    if (! lengthStated)
+        return false;
+
+    if (endedEarly)
+        return true;
+
+    if (decoder == nullptr && ! restart())
+        return true;
+
+    // On from the last block read to the end of the audio, which must come
+    // exactly at the stated length; past it, one frame is enough to tell.
+    while (blockStart + decoder->getBlockLength() <= lengthInSamples)
+    {
+        if (decoder->getBlockLength() == 0)
+            return blockStart != lengthInSamples;
+
+        blockStart += decoder->getBlockLength();
+        decoder->decodeNextBlock();
+    }
+
+    return true;
+}
+
 bool DecodedAudioReader::restart()
 {
     decoder.reset();
@@ -70,13 +125,22 @@ bool DecodedAudioReader::readSamples (int* const* destSamples, int numDestChanne
     while (numSamples > 0)
     {
         if (decoder == nullptr || startSampleInFile < blockStart)
+        {
             if (! restart())
+            {
+                endedEarly = true;
                 break;
+            }
+        }
 
         const auto blockLength = decoder->getBlockLength();
 
         if (blockLength == 0)
-            break;   // the audio ended early (the file changed): the rest stays silent
+        {
+            // Before the length: the file changed, or states more than it holds.
+            endedEarly = true;
+            break;   // the rest stays silent
+        }
 
         if (startSampleInFile >= blockStart + blockLength)
         {

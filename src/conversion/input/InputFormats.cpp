@@ -5,8 +5,10 @@
 #include "conversion/input/GuardedAudioFormat.h"
 #include "conversion/input/VorbisDecoder.h"
 
-void InputFormats::registerFormats (juce::AudioFormatManager& manager)
+void InputFormats::registerFormats (juce::AudioFormatManager& manager, Length length)
 {
+    const auto trustStated = length == Length::stated;
+
     // The framework's readers, exact and fast for what they read, each behind
     // the checks that it lacks.
     manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::wav), false);
@@ -15,10 +17,10 @@ void InputFormats::registerFormats (juce::AudioFormatManager& manager)
 
     manager.registerFormat (new DecodedAudioFormat ("Ogg Vorbis",
                                                     [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return VorbisDecoder::open (s); },
-                                                    true), false);
+                                                    true, trustStated), false);
 
     // Whatever the others do not read; FFmpegDecoder leaves their files to them.
     manager.registerFormat (new DecodedAudioFormat ("FFmpeg",
                                                     [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return FFmpegDecoder::open (s); },
-                                                    false), false);
+                                                    false, trustStated), false);
 }

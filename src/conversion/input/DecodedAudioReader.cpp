@@ -1,5 +1,7 @@
 #include "conversion/input/DecodedAudioReader.h"
 
+#include <utility>
+
 DecodedAudioReader::DecodedAudioReader (juce::InputStream* stream, const juce::String& name, DecoderOpener opener)
     : juce::AudioFormatReader (stream, name), streamStart (stream->getPosition()), openDecoder (std::move (opener))
 {
@@ -16,25 +18,29 @@ std::unique_ptr<DecodedAudioReader> DecodedAudioReader::create (juce::InputStrea
     // The reader must not delete a stream that the caller keeps on failure.
     const auto giveBack = [&] { reader->input = nullptr; return std::unique_ptr<DecodedAudioReader>(); };
 
+    std::unique_ptr<AudioBlockDecoder> counter;
+    bool firstBlockDecoded = false;
+
     if (trustStatedLength)
     {
         if (reader->openOnStatedLength (maxFrames))
             return reader;
 
-        reader->decoder.reset();
-
-        if (! stream->setPosition (reader->streamStart))
-            return giveBack();
+        // No exact length stated: the decoder that looked counts on from its first block.
+        counter = std::move (reader->decoder);
+        firstBlockDecoded = counter != nullptr;
     }
-
-    auto counter = reader->openDecoder (*stream);
+    else
+    {
+        counter = reader->openDecoder (*stream);
+    }
 
     if (counter == nullptr)
         return giveBack();
 
     juce::int64 length = 0;
 
-    while (counter->decodeNextBlock())
+    while (std::exchange (firstBlockDecoded, false) ? counter->getBlockLength() > 0 : counter->decodeNextBlock())
     {
         length += counter->getBlockLength();
 
@@ -70,8 +76,8 @@ bool DecodedAudioReader::openOnStatedLength (juce::int64 maxFrames)
     sampleRate = decoder->getSampleRate();
     numChannels = (unsigned int) juce::jmax (0, decoder->getNumChannels());
     lengthInSamples = stated;
-    lengthStated = true;
-    return numChannels > 0 && sampleRate > 0;
+    lengthStated = numChannels > 0 && sampleRate > 0;
+    return lengthStated;
 }
 
 bool DecodedAudioReader::lengthWasWrong()

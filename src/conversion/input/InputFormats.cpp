@@ -13,7 +13,7 @@ void InputFormats::registerFormats (juce::AudioFormatManager& manager, Length le
     // the checks that it lacks.
     manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::wav), false);
     manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::aiff), false);
-    manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::flac), false);
+    manager.registerFormat (new GuardedAudioFormat (GuardedAudioFormat::Kind::flac, trustStated), false);
 
     manager.registerFormat (new DecodedAudioFormat ("Ogg Vorbis",
                                                     [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return VorbisDecoder::open (s); },

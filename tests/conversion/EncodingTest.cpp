@@ -424,7 +424,7 @@ TEST_F (EncodingFixture, OggVorbisWithALostPageGoesOnWithoutReplayingAudio)
 TEST_F (EncodingFixture, AStatedLengthThatDisagreesWithTheAudioConvertsAsWhatDecodes)
 {
     ASSERT_TRUE (run ("ff -i ref.wav -c:a libmp3lame -b:a 160k tagged.mp3 && ff -i ref.wav -c:a libvorbis stated.ogg"
-                      " && sox ref.wav -e ima-adpcm fact.wav"));
+                      " && sox ref.wav -e ima-adpcm fact.wav && sox ref.wav stated.flac"));
 
     /** A copy of a file with a 32-bit count in it moved by delta: big-endian
         after an id, or little-endian (with the id's chunk size between). */
@@ -473,6 +473,9 @@ TEST_F (EncodingFixture, AStatedLengthThatDisagreesWithTheAudioConvertsAsWhatDec
         // The frames of a WAV's "fact" chunk.
         withCount ("fact.wav", "fact", 8, false, 5000),
         withCount ("fact.wav", "fact", 8, false, -5000),
+        // The low 32 bits of a FLAC file's STREAMINFO total.
+        withCount ("stated.flac", "fLaC", 22, true, 5000),
+        withCount ("stated.flac", "fLaC", 22, true, -5000),
         withLastGranule ("stated.ogg", 3000),
         withLastGranule ("stated.ogg", -3000),
     };
@@ -498,6 +501,16 @@ TEST_F (EncodingFixture, AHealthyFileIsDecodedOnceOnTheLengthItStates)
         EXPECT_EQ (decodesToRead (sample (name), InputFormats::Length::counted), std::make_pair (2, false));
         EXPECT_EQ (readBytes (convert (sample (name))), convertCountedDecode (sample (name)));
     }
+
+    // FLAC decodes as it is read, with no counting pass, and checks its length.
+    ASSERT_TRUE (run ("sox ref.wav -b 24 once.flac"));
+    juce::AudioFormatManager manager;
+    InputFormats::registerFormats (manager, InputFormats::Length::stated);
+    std::unique_ptr<juce::AudioFormatReader> flac (manager.createReaderFor (sample ("once.flac")));
+    ASSERT_NE (dynamic_cast<LengthCheckedReader*> (flac.get()), nullptr);
+    EXPECT_EQ (flac->lengthInSamples, 66150);
+    EXPECT_FALSE (LengthCheckedReader::lengthWasWrong (*flac));
+    EXPECT_EQ (readBytes (convert (sample ("once.flac"))), convertCountedDecode (sample ("once.flac")));
 
     // An Opus stream states no exact length: it is counted either way.
     EXPECT_EQ (decodesToRead (sample ("once.opus"), InputFormats::Length::stated), std::make_pair (2, false));

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "conversion/input/InputFormats.h"
+#include "conversion/input/LengthCheckedReader.h"
 #include "conversion/MemoryBudget.h"
 #include "conversion/output/OutputFile.h"
 #include "conversion/output/WavFileHeader.h"
@@ -64,7 +64,7 @@ bool FileConverter::stopRequested() const noexcept
     return shouldAbort || (stopFlag != nullptr && stopFlag->load());
 }
 
-std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::File& input)
+std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::File& input, InputFormats::Length length)
 {
     // Only regular files: a device or a pipe behind an audio name could block
     // the open or feed a reader endless bytes.
@@ -81,7 +81,7 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::
     auto stream = std::make_unique<juce::BufferedInputStream> (file.release(), inputBufferSize, true);
 
     juce::AudioFormatManager manager;
-    InputFormats::registerFormats (manager);
+    InputFormats::registerFormats (manager, length);
 
     std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
 
@@ -119,11 +119,25 @@ FileConverter::Plan FileConverter::makePlan (const juce::AudioFormatReader& read
 
 bool FileConverter::convertFile (const juce::File& input, const juce::File& output)
 {
+    // A healthy file is decoded once, on the length it states; one whose
+    // audio disagrees is converted again on what really decodes.
+    try
+    {
+        return convertFile (input, output, InputFormats::Length::stated);
+    }
+    catch (const StatedLengthWrong&)
+    {
+        return convertFile (input, output, InputFormats::Length::counted);
+    }
+}
+
+bool FileConverter::convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length)
+{
     progress = 0.0;
     shouldAbort = false;
     clippedSamples = 0;
 
-    auto reader = openReader (input);
+    auto reader = openReader (input, length);
 
     if (quality == Quality::high)
         return convertHighQuality (*reader, output);
@@ -207,6 +221,9 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     if (stopRequested())
         return false;
 
+    if (LengthCheckedReader::lengthWasWrong (*source.getAudioFormatReader()))
+        throw StatedLengthWrong();
+
     file.commit();
 
     progress = 1.0;
@@ -275,6 +292,9 @@ bool FileConverter::convertHighQuality (juce::AudioFormatReader& reader, const j
 
     if (stopRequested())
         return false;
+
+    if (LengthCheckedReader::lengthWasWrong (reader))
+        throw StatedLengthWrong();
 
     file.commit();
 

@@ -6,6 +6,7 @@
 
 #include "conversion/output/FileWriteException.h"
 #include "conversion/input/InputFileInvalid.h"
+#include "conversion/input/InputFormats.h"
 #include "conversion/NewSampleTooLarge.h"
 
 /** Converts one input audio file into the player's format: a 44100 Hz,
@@ -70,7 +71,8 @@ public:
     };
 
     /** Opens a reader for the input, or throws InputFileInvalid. */
-    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& input);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& input,
+                                                                InputFormats::Length length = InputFormats::Length::counted);
 
     /** The output length for a reader; throws NewSampleTooLarge. */
     static Plan makePlan (const juce::AudioFormatReader& reader);
@@ -88,6 +90,10 @@ public:
     }
 
 private:
+    /** Thrown before the commit when the audio disagreed with the stated length. */
+    struct StatedLengthWrong {};
+
+    bool convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length);
     bool convertHighQuality (juce::AudioFormatReader& reader, const juce::File& output);
     bool stopRequested() const noexcept;
     void notifyListeners();

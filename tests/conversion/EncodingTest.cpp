@@ -5,7 +5,11 @@
 
 #include "TestAudio.h"
 #include "conversion/FileConverter.h"
+#include "conversion/input/DecodedAudioFormat.h"
+#include "conversion/input/FFmpegDecoder.h"
 #include "conversion/input/InputFormats.h"
+#include "conversion/input/LengthCheckedReader.h"
+#include "conversion/input/VorbisDecoder.h"
 #include "support/TemporaryFolder.h"
 
 using namespace TestAudio;
@@ -42,6 +46,41 @@ namespace
             juce::AudioFormatManager manager;
             InputFormats::registerFormats (manager);
             return std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (file.createInputStream()));
+        }
+
+        /** How many times a reader of either kind starts decoding the file to
+            open it and read it all, and whether it found its stated length wrong. */
+        static std::pair<int, bool> decodesToRead (const juce::File& file, InputFormats::Length length)
+        {
+            int numDecodes = 0;
+            const auto counted = [&numDecodes] (std::unique_ptr<AudioBlockDecoder> d) { numDecodes += d != nullptr; return d; };
+            const auto trust = length == InputFormats::Length::stated;
+            DecodedAudioFormat vorbis ("Ogg Vorbis", [&] (juce::InputStream& in) { return counted (VorbisDecoder::open (in)); }, true, trust);
+            DecodedAudioFormat ffmpeg ("FFmpeg", [&] (juce::InputStream& in) { return counted (FFmpegDecoder::open (in)); }, false, trust);
+
+            auto& format = file.hasFileExtension ("ogg") ? static_cast<juce::AudioFormat&> (vorbis) : ffmpeg;
+            std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+
+            if (reader == nullptr)
+                return { -1, false };
+
+            juce::AudioBuffer<float> buffer ((int) reader->numChannels, 4096);
+
+            for (juce::int64 start = 0; start < reader->lengthInSamples; start += 4096)
+                reader->read (&buffer, 0, 4096, start, true, true);
+
+            return { numDecodes, LengthCheckedReader::lengthWasWrong (*reader) };
+        }
+
+        /** What the converter makes of the audio that the file really decodes
+            to: that audio as exact floats at its rate, converted. */
+        juce::MemoryBlock convertCountedDecode (const juce::File& file)
+        {
+            const auto decoded = decode (file);
+            const auto reader = openReader (file);
+            const auto floats = file.getSiblingFile (file.getFileNameWithoutExtension() + "-decoded.wav");
+            writeFile (floats, decoded, reader->sampleRate, 32);
+            return readBytes (convert (floats));
         }
 
         /** The whole file as the converter's readers decode it, at its own rate. */
@@ -135,6 +174,12 @@ namespace
         }
 
         return std::sqrt (s1 * s1 + s2 * s2 - 2.0 * std::cos (w) * s1 * s2);
+    }
+
+    void putBytes (juce::uint64 value, juce::uint8* at, int numBytes, bool bigEndian)
+    {
+        for (int i = 0; i < numBytes; ++i)
+            at[bigEndian ? numBytes - 1 - i : i] = (juce::uint8) (value >> (8 * i));
     }
 
     /** The positions of the Ogg pages in a stream. */
@@ -352,6 +397,101 @@ TEST_F (EncodingFixture, OggVorbisWithALostPageGoesOnWithoutReplayingAudio)
         EXPECT_GE (a.size() - b.size(), 2000u);   // a tenth of a second, give or take a block
         EXPECT_LE (a.size() - b.size(), 6500u);
     }
+}
+
+TEST_F (EncodingFixture, AStatedLengthThatDisagreesWithTheAudioConvertsAsWhatDecodes)
+{
+    ASSERT_TRUE (run ("ff -i ref.wav -c:a libmp3lame -b:a 160k tagged.mp3 && ff -i ref.wav -c:a libvorbis stated.ogg"
+                      " && sox ref.wav -e ima-adpcm fact.wav && sox ref.wav stated.flac"));
+
+    /** A copy of a file with a 32-bit count in it moved by delta: big-endian
+        after an id, or little-endian (with the id's chunk size between). */
+    const auto withCount = [&] (const char* name, const char* id, size_t offset, bool bigEndian, int delta)
+    {
+        auto bytes = readBytes (sample (name));
+        auto* p = static_cast<juce::uint8*> (bytes.getData());
+        auto* at = std::search (p, p + juce::jmin ((size_t) 4096, bytes.getSize()), id, id + 4);
+        EXPECT_LT (at, p + 4096) << id;
+        at += offset;
+        const auto count = (int) (bigEndian ? juce::ByteOrder::bigEndianInt (at) : juce::ByteOrder::littleEndianInt (at)) + delta;
+        putBytes ((juce::uint32) count, at, 4, bigEndian);
+        const auto copy = sample (juce::String (delta > 0 ? "more-" : "less-") + name);
+        copy.replaceWithData (bytes.getData(), bytes.getSize());
+        return copy;
+    };
+
+    /** An Ogg stream whose last page states a granule position moved by delta (its checksum made again). */
+    const auto withLastGranule = [&] (const char* name, int delta)
+    {
+        auto bytes = readBytes (sample (name));
+        const auto last = oggPages (bytes).back();
+        auto* page = static_cast<juce::uint8*> (bytes.getData()) + last.first;
+        putBytes ((juce::uint64) ((juce::int64) juce::ByteOrder::littleEndianInt64 (page + 6) + delta), page + 6, 8, false);
+        memset (page + 22, 0, 4);
+        juce::uint32 crc = 0;
+
+        for (size_t i = 0; i < last.second; ++i)
+        {
+            crc ^= (juce::uint32) page[i] << 24;
+
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+
+        putBytes (crc, page + 22, 4, false);
+        const auto copy = sample (juce::String (delta > 0 ? "more-" : "less-") + name);
+        copy.replaceWithData (bytes.getData(), bytes.getSize());
+        return copy;
+    };
+
+    const juce::File files[] = {
+        // An MP3's frame count in its "Info" tag, after the tag's flags.
+        withCount ("tagged.mp3", "Info", 8, true, 12),
+        withCount ("tagged.mp3", "Info", 8, true, -12),
+        // The frames of a WAV's "fact" chunk.
+        withCount ("fact.wav", "fact", 8, false, 5000),
+        withCount ("fact.wav", "fact", 8, false, -5000),
+        // The low 32 bits of a FLAC file's STREAMINFO total.
+        withCount ("stated.flac", "fLaC", 22, true, 5000),
+        withCount ("stated.flac", "fLaC", 22, true, -5000),
+        withLastGranule ("stated.ogg", 3000),
+        withLastGranule ("stated.ogg", -3000),
+    };
+
+    for (auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto converted = readBytes (convert (file));
+        ASSERT_GT (converted.getSize(), 44u);
+        EXPECT_EQ (converted, convertCountedDecode (file));
+    }
+}
+
+TEST_F (EncodingFixture, AHealthyFileIsDecodedOnceOnTheLengthItStates)
+{
+    ASSERT_TRUE (run ("ff -i ref.wav -c:a libmp3lame -b:a 160k once.mp3 && ff -i ref.wav -c:a libvorbis once.ogg"
+                      " && ff -i ref.wav -c:a aac once.m4a && ff -i ref.wav -c:a libopus once.opus"));
+
+    for (auto* name : { "once.mp3", "once.ogg", "once.m4a" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (decodesToRead (sample (name), InputFormats::Length::stated), std::make_pair (1, false));
+        EXPECT_EQ (decodesToRead (sample (name), InputFormats::Length::counted), std::make_pair (2, false));
+        EXPECT_EQ (readBytes (convert (sample (name))), convertCountedDecode (sample (name)));
+    }
+
+    // FLAC decodes as it is read, with no counting pass, and checks its length.
+    ASSERT_TRUE (run ("sox ref.wav -b 24 once.flac"));
+    juce::AudioFormatManager manager;
+    InputFormats::registerFormats (manager, InputFormats::Length::stated);
+    std::unique_ptr<juce::AudioFormatReader> flac (manager.createReaderFor (sample ("once.flac")));
+    ASSERT_NE (dynamic_cast<LengthCheckedReader*> (flac.get()), nullptr);
+    EXPECT_EQ (flac->lengthInSamples, 66150);
+    EXPECT_FALSE (LengthCheckedReader::lengthWasWrong (*flac));
+    EXPECT_EQ (readBytes (convert (sample ("once.flac"))), convertCountedDecode (sample ("once.flac")));
+
+    // An Opus stream states no exact length: it is counted either way.
+    EXPECT_EQ (decodesToRead (sample ("once.opus"), InputFormats::Length::stated), std::make_pair (2, false));
 }
 
 TEST_F (EncodingFixture, WhatNothingDecodesIsRefusedWithoutAnOutput)

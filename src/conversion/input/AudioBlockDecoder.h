@@ -23,4 +23,8 @@ public:
     /** The last block decoded: getBlockLength() frames of getNumChannels() channels. */
     virtual const juce::AudioBuffer<float>& getBlock() const noexcept = 0;
     virtual int getBlockLength() const noexcept = 0;
+
+    /** The number of frames that the stream's headers state exactly, known
+        once the first block is decoded; -1 when they only estimate it. */
+    virtual juce::int64 getStatedLength() const noexcept { return -1; }
 };

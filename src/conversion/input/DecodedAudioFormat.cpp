@@ -2,8 +2,9 @@
 
 #include "conversion/input/InputFormats.h"
 
-DecodedAudioFormat::DecodedAudioFormat (const juce::String& name, DecodedAudioReader::DecoderOpener o, bool bounded)
-    : juce::AudioFormat (name, juce::StringArray()), opener (std::move (o)), boundedBySize (bounded)
+DecodedAudioFormat::DecodedAudioFormat (const juce::String& name, DecodedAudioReader::DecoderOpener o, bool bounded,
+                                        bool trust)
+    : juce::AudioFormat (name, juce::StringArray()), opener (std::move (o)), boundedBySize (bounded), trustStatedLength (trust)
 {
 }
 
@@ -15,7 +16,7 @@ juce::AudioFormatReader* DecodedAudioFormat::createReaderFor (juce::InputStream*
     const auto maxFrames = boundedBySize ? InputFormats::maxCompressedFrames (sourceStream->getTotalLength() - sourceStream->getPosition())
                                          : std::numeric_limits<juce::int64>::max();
 
-    if (auto reader = DecodedAudioReader::create (sourceStream, getFormatName(), opener, maxFrames))
+    if (auto reader = DecodedAudioReader::create (sourceStream, getFormatName(), opener, maxFrames, trustStatedLength))
         return reader.release();
 
     if (deleteStreamIfOpeningFails)

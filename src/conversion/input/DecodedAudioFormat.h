@@ -9,8 +9,11 @@ class DecodedAudioFormat : public juce::AudioFormat
 {
 public:
     /** With boundedBySize, a stream that decodes to more frames than
-        InputFormats::maxCompressedFrames allows for its size is refused. */
-    DecodedAudioFormat (const juce::String& name, DecodedAudioReader::DecoderOpener opener, bool boundedBySize);
+        InputFormats::maxCompressedFrames allows for its size is refused.
+        With trustStatedLength, its readers take an exact stated length
+        without counting (see DecodedAudioReader). */
+    DecodedAudioFormat (const juce::String& name, DecodedAudioReader::DecoderOpener opener, bool boundedBySize,
+                        bool trustStatedLength);
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
     juce::Array<int> getPossibleBitDepths() override { return {}; }
@@ -26,7 +29,7 @@ public:
 
 private:
     const DecodedAudioReader::DecoderOpener opener;
-    const bool boundedBySize;
+    const bool boundedBySize, trustStatedLength;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecodedAudioFormat)
 };

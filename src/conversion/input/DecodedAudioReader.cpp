@@ -1,5 +1,7 @@
 #include "conversion/input/DecodedAudioReader.h"
 
+#include <utility>
+
 DecodedAudioReader::DecodedAudioReader (juce::InputStream* stream, const juce::String& name, DecoderOpener opener)
     : juce::AudioFormatReader (stream, name), streamStart (stream->getPosition()), openDecoder (std::move (opener))
 {
@@ -8,21 +10,37 @@ DecodedAudioReader::DecodedAudioReader (juce::InputStream* stream, const juce::S
 }
 
 std::unique_ptr<DecodedAudioReader> DecodedAudioReader::create (juce::InputStream* stream, const juce::String& formatName,
-                                                                 DecoderOpener opener, juce::int64 maxFrames)
+                                                                 DecoderOpener opener, juce::int64 maxFrames,
+                                                                 bool trustStatedLength)
 {
     std::unique_ptr<DecodedAudioReader> reader (new DecodedAudioReader (stream, formatName, std::move (opener)));
 
     // The reader must not delete a stream that the caller keeps on failure.
     const auto giveBack = [&] { reader->input = nullptr; return std::unique_ptr<DecodedAudioReader>(); };
 
-    auto counter = reader->openDecoder (*stream);
+    std::unique_ptr<AudioBlockDecoder> counter;
+    bool firstBlockDecoded = false;
+
+    if (trustStatedLength)
+    {
+        if (reader->openOnStatedLength (maxFrames))
+            return reader;
+
+        // No exact length stated: the decoder that looked counts on from its first block.
+        counter = std::move (reader->decoder);
+        firstBlockDecoded = counter != nullptr;
+    }
+    else
+    {
+        counter = reader->openDecoder (*stream);
+    }
 
     if (counter == nullptr)
         return giveBack();
 
     juce::int64 length = 0;
 
-    while (counter->decodeNextBlock())
+    while (std::exchange (firstBlockDecoded, false) ? counter->getBlockLength() > 0 : counter->decodeNextBlock())
     {
         length += counter->getBlockLength();
 
@@ -42,6 +60,49 @@ std::unique_ptr<DecodedAudioReader> DecodedAudioReader::create (juce::InputStrea
         return giveBack();
 
     return reader;
+}
+
+bool DecodedAudioReader::openOnStatedLength (juce::int64 maxFrames)
+{
+    if (! restart() || decoder->getBlockLength() <= 0)
+        return false;
+
+    const auto stated = decoder->getStatedLength();
+
+    // Beyond these bounds the counting pass decides, as it does for any stream.
+    if (stated <= 0 || stated > maxFrames || stated > std::numeric_limits<int>::max())
+        return false;
+
+    sampleRate = decoder->getSampleRate();
+    numChannels = (unsigned int) juce::jmax (0, decoder->getNumChannels());
+    lengthInSamples = stated;
+    lengthStated = numChannels > 0 && sampleRate > 0;
+    return lengthStated;
+}
+
+bool DecodedAudioReader::lengthWasWrong()
+{
+    if (! lengthStated)
+        return false;
+
+    if (endedEarly)
+        return true;
+
+    if (decoder == nullptr && ! restart())
+        return true;
+
+    // On from the last block read to the end of the audio, which must come
+    // exactly at the stated length; past it, one frame is enough to tell.
+    while (blockStart + decoder->getBlockLength() <= lengthInSamples)
+    {
+        if (decoder->getBlockLength() == 0)
+            return blockStart != lengthInSamples;
+
+        blockStart += decoder->getBlockLength();
+        decoder->decodeNextBlock();
+    }
+
+    return true;
 }
 
 bool DecodedAudioReader::restart()
@@ -70,13 +131,22 @@ bool DecodedAudioReader::readSamples (int* const* destSamples, int numDestChanne
     while (numSamples > 0)
     {
         if (decoder == nullptr || startSampleInFile < blockStart)
+        {
             if (! restart())
+            {
+                endedEarly = true;
                 break;
+            }
+        }
 
         const auto blockLength = decoder->getBlockLength();
 
         if (blockLength == 0)
-            break;   // the audio ended early (the file changed): the rest stays silent
+        {
+            // Before the length: the file changed, or states more than it holds.
+            endedEarly = true;
+            break;   // the rest stays silent
+        }
 
         if (startSampleInFile >= blockStart + blockLength)
         {

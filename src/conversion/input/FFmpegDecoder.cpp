@@ -3,6 +3,7 @@
 #include "conversion/input/ChunkWalker.h"
 
 #include <mutex>
+#include <optional>
 
 extern "C"
 {
@@ -101,6 +102,52 @@ namespace
         }
 
         return WavChannelOrder::fromSpeakers (speakers);
+    }
+
+    /** The frames that an MP3 file's first frame says its encoder added in
+        front and at the end (the "Xing" or "Info" tag with a frame count,
+        followed by the encoder's tag), which the libraries remove: without
+        them its stated duration is no exact length. */
+    std::optional<juce::int64> mp3EncoderPadding (juce::InputStream& in, juce::int64 start)
+    {
+        juce::uint8 head[10] = {};
+
+        if (! in.setPosition (start) || in.read (head, 10) != 10)
+            return {};
+
+        auto frameStart = start;
+
+        if (memcmp (head, "ID3", 3) == 0)
+            frameStart += 10 + (head[9] | (head[8] << 7) | (head[7] << 14) | ((juce::int64) head[6] << 21))
+                        + ((head[5] & 0x10) != 0 ? 10 : 0);
+
+        juce::uint8 frame[200] = {};
+
+        if (! in.setPosition (frameStart) || in.read (frame, (int) sizeof (frame)) != (int) sizeof (frame)
+            || frame[0] != 0xff || (frame[1] & 0xe0) != 0xe0)
+            return {};
+
+        for (size_t at = 4; at + 4 <= 48; ++at)
+        {
+            if (memcmp (frame + at, "Xing", 4) != 0 && memcmp (frame + at, "Info", 4) != 0)
+                continue;
+
+            const auto flags = juce::ByteOrder::bigEndianInt (frame + at + 4);
+
+            if ((flags & 1) == 0)
+                return {};   // no frame count: the duration is only an estimate
+
+            auto tag = at + 8 + 4 + ((flags & 2) != 0 ? 4 : 0) + ((flags & 4) != 0 ? 100 : 0) + ((flags & 8) != 0 ? 4 : 0);
+
+            if (tag + 24 > sizeof (frame)
+                || (memcmp (frame + tag, "LAME", 4) != 0 && memcmp (frame + tag, "Lavf", 4) != 0 && memcmp (frame + tag, "Lavc", 4) != 0))
+                return {};
+
+            const auto delays = (frame[tag + 21] << 16) | (frame[tag + 22] << 8) | frame[tag + 23];
+            return (juce::int64) (delays >> 12) + (delays & 4095);
+        }
+
+        return {};
     }
 
     int refuseNestedOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
@@ -257,6 +304,16 @@ bool FFmpegDecoder::openCodec (const char (&magic)[4])
 
     lengthStated = statesExactLength (format->iformat) && format->streams[streamIndex]->duration > 0;
 
+    if (isNamed (format->iformat, "mp3") && format->streams[streamIndex]->duration > 0)
+    {
+        // The libraries' reading goes on from where they left the stream.
+        const auto position = input.getPosition();
+        mp3Padding = mp3EncoderPadding (input, startPosition).value_or (-1);
+
+        if (! input.setPosition (position))
+            return false;
+    }
+
     // The libraries of this version read an AIFF-C or CAF layout chunk as a
     // set of speakers, not as their order.
     if ((isNamed (format->iformat, "aiff") || isNamed (format->iformat, "caf")) && isPlainSampleCodec (parameters->codec_id))
@@ -289,6 +346,13 @@ void FFmpegDecoder::startAudio()
     {
         const auto* stream = format->streams[streamIndex];
         framesLeft = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
+        statedLength = framesLeft;
+    }
+    else if (mp3Padding >= 0)
+    {
+        const auto* stream = format->streams[streamIndex];
+        const auto frames = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
+        statedLength = frames > mp3Padding ? frames - mp3Padding : -1;
     }
 }
 

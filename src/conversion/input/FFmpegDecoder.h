@@ -46,6 +46,7 @@ public:
 
     const juce::AudioBuffer<float>& getBlock() const noexcept override { return block; }
     int getBlockLength() const noexcept override { return blockLength; }
+    juce::int64 getStatedLength() const noexcept override { return statedLength; }
 
 private:
     explicit FFmpegDecoder (juce::InputStream& stream);
@@ -75,7 +76,7 @@ private:
     int numChannels = 0;
     WavChannelOrder::Order order, fileOrder;
     bool useFileOrder = false, lengthStated = false;
-    juce::int64 framesLeft = -1;
+    juce::int64 framesLeft = -1, statedLength = -1, mp3Padding = -1;
     juce::AudioBuffer<float> block;
     int blockLength = 0;
 

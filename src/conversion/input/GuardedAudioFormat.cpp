@@ -3,6 +3,7 @@
 #include "conversion/input/AiffInputValidator.h"
 #include "conversion/input/InputFormats.h"
 #include "conversion/input/ReorderedAudioReader.h"
+#include "conversion/input/SinglePassFlacReader.h"
 #include "conversion/input/WavInputValidator.h"
 
 #include <FLAC/stream_decoder.h>
@@ -82,13 +83,13 @@ namespace
     }
 }
 
-GuardedAudioFormat::GuardedAudioFormat (Kind k)
-    : GuardedAudioFormat (k, makeFormat (k))
+GuardedAudioFormat::GuardedAudioFormat (Kind k, bool trust)
+    : GuardedAudioFormat (k, makeFormat (k), trust)
 {
 }
 
-GuardedAudioFormat::GuardedAudioFormat (Kind k, std::unique_ptr<juce::AudioFormat> f)
-    : juce::AudioFormat (f->getFormatName(), f->getFileExtensions()), kind (k), format (std::move (f))
+GuardedAudioFormat::GuardedAudioFormat (Kind k, std::unique_ptr<juce::AudioFormat> f, bool trust)
+    : juce::AudioFormat (f->getFormatName(), f->getFileExtensions()), kind (k), format (std::move (f)), trustStatedLength (trust)
 {
 }
 
@@ -164,6 +165,16 @@ std::unique_ptr<juce::AudioFormatReader> GuardedAudioFormat::openCompressed (juc
         char magic[4] = {};
         const auto isFlacFile = stream.read (magic, 4) == 4 && memcmp (magic, "fLaC", 4) == 0;
         stream.setPosition (start);
+
+        // A FLAC file that states its length is read once, checked as it goes.
+        if (trustStatedLength && isFlacFile && reader->lengthInSamples > 0
+            && reader->lengthInSamples <= std::numeric_limits<int>::max())
+        {
+            std::unique_ptr<juce::AudioFormatReader> single (new SinglePassFlacReader (&stream, start, *reader));
+            discardKeepingStream (reader);
+            return single;
+        }
+
         const auto decodable = countDecodableFlacFrames (stream);
         stream.setPosition (position);
 

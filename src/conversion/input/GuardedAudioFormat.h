@@ -9,7 +9,8 @@
     file's channels are handed out in WAV order. FLAC is decoded by libFLAC,
     which checks its stream; what its reader reports is checked before it is
     trusted: the channel count, the rate, and a length that the file's size
-    could really hold and its frames really decode to. Whatever fails a check
+    could really hold and its frames really decode to (or, read once on its
+    stated length, do decode to). Whatever fails a check
     is no reader, which the converter reports as an invalid input, unless
     another input format reads the file.
 */
@@ -18,7 +19,9 @@ class GuardedAudioFormat : public juce::AudioFormat
 public:
     enum class Kind { wav, aiff, flac };
 
-    explicit GuardedAudioFormat (Kind kind);
+    /** With trustStatedLength, a FLAC file that states its length is read
+        on it without counting its frames first (see SinglePassFlacReader). */
+    explicit GuardedAudioFormat (Kind kind, bool trustStatedLength = false);
 
     juce::Array<int> getPossibleSampleRates() override { return format->getPossibleSampleRates(); }
     juce::Array<int> getPossibleBitDepths() override { return format->getPossibleBitDepths(); }
@@ -34,13 +37,14 @@ public:
     using juce::AudioFormat::createWriterFor;
 
 private:
-    GuardedAudioFormat (Kind kind, std::unique_ptr<juce::AudioFormat> format);
+    GuardedAudioFormat (Kind kind, std::unique_ptr<juce::AudioFormat> format, bool trustStatedLength);
 
     std::unique_ptr<juce::AudioFormatReader> openChecked (juce::InputStream& stream);
     std::unique_ptr<juce::AudioFormatReader> openCompressed (juce::InputStream& stream);
 
     const Kind kind;
     std::unique_ptr<juce::AudioFormat> format;
+    const bool trustStatedLength;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuardedAudioFormat)
 };

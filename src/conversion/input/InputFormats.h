@@ -8,11 +8,19 @@
 class InputFormats
 {
 public:
+    /** How the readers of compressed streams learn their length. counted:
+        by decoding the whole stream once before the reader is made, so that
+        the length is what really decodes. stated: from the stream's headers
+        where they state it exactly, with no counting pass; such readers are
+        LengthCheckedReaders, which tell after the reads whether the audio
+        agreed. Streams without an exact stated length are counted either way. */
+    enum class Length { counted, stated };
+
     /** Registers the input formats with a manager, none as the default: the
         framework's WAV, AIFF and FLAC readers behind their checks, Ogg Vorbis
         through libvorbisfile, and last FFmpeg's libraries for every other
         encoding. */
-    static void registerFormats (juce::AudioFormatManager& manager);
+    static void registerFormats (juce::AudioFormatManager& manager, Length length = Length::counted);
 
     /** Sample rates outside this range are not audio the resampler can take. */
     static constexpr double minSampleRate = 1.0;

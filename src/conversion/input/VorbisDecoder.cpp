@@ -82,6 +82,12 @@ bool VorbisDecoder::openFile()
     if (! InputFormats::isPlausible (sampleRate, numChannels, 0))
         return false;
 
+    if (ov_seekable (&file) != 0)
+    {
+        const auto total = ov_pcm_total (&file, -1);
+        statedLength = total >= 0 ? (juce::int64) total : -1;
+    }
+
     order = WavChannelOrder::forVorbis (numChannels);
     block.setSize (numChannels, maxBlockLength);
     return true;

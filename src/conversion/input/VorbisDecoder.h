@@ -29,6 +29,9 @@ public:
     const juce::AudioBuffer<float>& getBlock() const noexcept override { return block; }
     int getBlockLength() const noexcept override { return blockLength; }
 
+    /** The last page's granule position, less the first's offset. */
+    juce::int64 getStatedLength() const noexcept override { return statedLength; }
+
 private:
     explicit VorbisDecoder (juce::InputStream& stream);
 
@@ -48,6 +51,7 @@ private:
     WavChannelOrder::Order order;
     juce::AudioBuffer<float> block;
     int blockLength = 0;
+    juce::int64 statedLength = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisDecoder)
 };

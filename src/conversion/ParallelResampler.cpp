@@ -45,8 +45,15 @@ ParallelResampler::ParallelResampler (juce::AudioFormatReader& reader, int numGr
         group.resampler = makeResampler (*group.source, (int) group.channels.size());
     }
 
-    for (int s = 0; s < numSlots; ++s)
-        slots.emplace_back (numChannels, largestCall);
+    slots.resize (numSlots);
+
+    for (auto& slot : slots)
+    {
+        slot.samples.malloc ((size_t) numChannels * (size_t) largestCall);
+
+        for (int c = 0; c < numChannels; ++c)
+            slot.channels.push_back (slot.samples + (size_t) c * (size_t) largestCall);
+    }
 
     frames.malloc ((size_t) numChannels * (size_t) largestCall);
     callsDone.resize (groups.size(), 0);
@@ -137,7 +144,7 @@ void ParallelResampler::resample (Group& group, size_t index)
                 auto& slot = slots[(size_t) (call % numSlots)];
 
                 for (size_t i = 0; i < outputs.size(); ++i)
-                    outputs[i] = slot.getWritePointer (group.channels[i]);
+                    outputs[i] = slot.channels[(size_t) group.channels[i]];
 
                 juce::AudioBuffer<float> output (outputs.data(), (int) outputs.size(), count);
                 group.resampler->getNextAudioBlock (juce::AudioSourceChannelInfo (&output, 0, count));
@@ -193,7 +200,7 @@ const juce::int16* ParallelResampler::next()
     const auto& slot = slots[(size_t) (call % numSlots)];
     const auto count = framesOfCall (call);
 
-    Pcm16Encoder::encode (slot.getArrayOfReadPointers(), numChannels, count, frames.get());
+    Pcm16Encoder::encode (slot.channels.data(), numChannels, count, frames.get());
 
     {
         const std::lock_guard<std::mutex> guard (lock);

@@ -73,8 +73,15 @@ private:
     DecodedInput input;
     std::vector<Group> groups;
 
-    // Each call's resampled channels, in the slot of its number.
-    std::vector<juce::AudioBuffer<float>> slots;
+    // Each call's resampled channels, in the slot of its number; plain
+    // memory, which threads write side by side, channel by channel.
+    struct Slot
+    {
+        juce::HeapBlock<float> samples;
+        std::vector<float*> channels;
+    };
+
+    std::vector<Slot> slots;
     juce::HeapBlock<juce::int16> frames;
 
     std::mutex lock;

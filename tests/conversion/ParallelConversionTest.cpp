@@ -16,8 +16,12 @@ using namespace TestAudio;
 
 namespace
 {
+    /** The process's threads, once any that a runtime starts with the first
+        other thread (ThreadSanitizer's) are there. */
     int countThreads()
     {
+        static const bool runtimeStarted = [] { std::thread ([] {}).join(); return true; }();
+        juce::ignoreUnused (runtimeStarted);
         return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
     }
 

@@ -112,13 +112,15 @@ echo "== Quality (tones of -1 dBFS, 16-bit output)"
 amp=0.891251   # -1 dBFS
 tone() {  # rate frequency -> file
     f="tones/t$1-$2.wav"
-    [ -f "$f" ] || sox -n -r "$1" -e floating-point -b 32 -c 1 "$f" synth 2 sine "$2" gain -1
+    # The rate before -n: the tone is made at that rate, not made at 48 kHz and resampled.
+    [ -f "$f" ] || sox -r "$1" -n -e floating-point -b 32 -c 1 "$f" synth 2 sine "$2" gain -1
     echo "$f"
 }
 convert_with() {  # way input output
+    rm -rf one && mkdir one
     case "$1" in
-        device) "$tool" -q --overwrite -o out "$2" && mv "out/$(basename "$2")" "$3" ;;
-        high) "$tool" -q --overwrite --quality high -o out "$2" && mv "out/$(basename "$2")" "$3" ;;
+        device) "$tool" -q -o one "$2" && mv one/*.wav "$3" ;;
+        high) "$tool" -q --quality high -o one "$2" && mv one/*.wav "$3" ;;
         ffmpeg) ff -i "$2" -ar 44100 -c:a pcm_s16le "$3" ;;
         sox) sox "$2" -b 16 "$3" rate -v 44100 dither ;;
     esac

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "conversion/FileConverter.h"
-#include "conversion/InputFormats.h"
+#include "conversion/input/InputFormats.h"
 
 namespace
 {

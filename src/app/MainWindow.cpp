@@ -2,7 +2,7 @@
 
 #include "ApplicationConstants.h"
 #include "ApplicationIcon.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 #include "mainscreen/MainWindowComponent.h"
 
 MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,

@@ -5,7 +5,7 @@
 #include "DocumentLauncher.h"
 #include "MessageType.h"
 #include "UserGuideLocator.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
 #include "mainscreen/MainWindowComponent.h"

@@ -1,13 +1,13 @@
-#include "FileConverter.h"
+#include "conversion/FileConverter.h"
 
 #include <sys/stat.h>
 
-#include "InputFormats.h"
-#include "MemoryBudget.h"
-#include "OutputFile.h"
-#include "ParallelResampler.h"
-#include "Pcm16Encoder.h"
-#include "WavFileHeader.h"
+#include "conversion/input/InputFormats.h"
+#include "conversion/MemoryBudget.h"
+#include "conversion/output/OutputFile.h"
+#include "conversion/output/Pcm16Encoder.h"
+#include "conversion/output/WavFileHeader.h"
+#include "conversion/parallel/ParallelResampler.h"
 #include "quality/HighQualityResampler.h"
 #include "app/MessageType.h"
 

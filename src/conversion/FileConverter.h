@@ -4,9 +4,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
-#include "FileWriteException.h"
-#include "InputFileInvalid.h"
-#include "NewSampleTooLarge.h"
+#include "conversion/output/FileWriteException.h"
+#include "conversion/input/InputFileInvalid.h"
+#include "conversion/NewSampleTooLarge.h"
 
 /** Converts one input audio file into the player's format: a 44100 Hz,
     16-bit PCM WAV file with the input's channel count.

@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "conversion/MemoryBudget.h"
 
 #include <sys/resource.h>
 

@@ -13,13 +13,14 @@ const juce::String FileQueue::legalNameCharacters (OutputNameAllocator::removedC
 
 const juce::StringArray& FileQueue::getAcceptedExtensions()
 {
-    // The extensions of the five input formats: WAV, AIFF, FLAC, Ogg Vorbis and
-    // the FFmpeg-based format that stands in for Windows Media.
-    static const juce::StringArray extensions { ".wav", ".bwf",
-                                                ".aiff", ".aif",
+    // The extensions under which users keep audio; the converter reads each
+    // file by its content, whatever its extension.
+    static const juce::StringArray extensions { ".wav", ".bwf", ".w64",
+                                                ".aiff", ".aif", ".aifc",
                                                 ".flac",
-                                                ".ogg",
-                                                ".mp3", ".wmv", ".asf", ".wm", ".wma" };
+                                                ".ogg", ".oga", ".opus",
+                                                ".mp3", ".m4a", ".caf",
+                                                ".wmv", ".asf", ".wm", ".wma" };
     return extensions;
 }
 

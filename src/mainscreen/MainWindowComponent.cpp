@@ -2,7 +2,7 @@
 
 #include "BinaryData.h"
 #include "app/MessageType.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "mainscreen/TypefaceResolver.h"
 

@@ -6,7 +6,7 @@
 #include "RunningApplication.h"
 #include "app/AboutComponent.h"
 #include "app/CommandIDs.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 #include "filelist/DragDrop.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/FileNameEditor.h"

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "TestAudio.h"
-#include "conversion/BatchStep.h"
+#include "conversion/batch/BatchStep.h"
 #include "support/TemporaryFolder.h"
 
 using namespace TestAudio;

@@ -9,7 +9,7 @@
 #include "support/WorkerGate.h"
 #include "support/TemporaryFolder.h"
 #include "app/MessageType.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 
 namespace juce
 {

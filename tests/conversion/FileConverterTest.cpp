@@ -5,7 +5,7 @@
 #include "TestAudio.h"
 #include "app/MessageType.h"
 #include "conversion/FileConverter.h"
-#include "conversion/WavFileHeader.h"
+#include "conversion/output/WavFileHeader.h"
 #include "support/TemporaryFolder.h"
 
 using namespace TestAudio;

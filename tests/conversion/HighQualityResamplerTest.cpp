@@ -4,7 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <thread>
 
-#include "conversion/WavFileHeader.h"
+#include "conversion/output/WavFileHeader.h"
 #include "conversion/quality/HighQualityResampler.h"
 #include "support/TemporaryFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "TestAudio.h"
 #include "conversion/FileConverter.h"
-#include "conversion/InputFormats.h"
+#include "conversion/input/InputFormats.h"
 #include "support/TemporaryFolder.h"
 
 using namespace TestAudio;
@@ -41,28 +41,6 @@ namespace
             return std::unique_ptr<juce::AudioFormatReader> (manager.createReaderFor (file.createInputStream()));
         }
 
-        /** The lag (in frames, within ±maxLag) at which the test signal best matches the reference. */
-        static int bestLag (const std::vector<juce::int16>& signal, const std::vector<juce::int16>& reference, int maxLag = 200)
-        {
-            int best = 0;
-            double bestScore = -1.0e300;
-
-            for (int lag = -maxLag; lag <= maxLag; ++lag)
-            {
-                double score = 0.0;
-
-                for (int i = maxLag + 2000; i < maxLag + 20000; ++i)
-                    score += (double) signal[(size_t) (i + lag)] * reference[(size_t) i];
-
-                if (score > bestScore)
-                {
-                    bestScore = score;
-                    best = lag;
-                }
-            }
-
-            return best;
-        }
 
         static std::unique_ptr<TemporaryFolder> samples;
         TemporaryFolder out;
@@ -93,13 +71,13 @@ TEST_F (FormatFixture, LossyFormatsKeepLengthAndStart)
         ASSERT_EQ (converted[0].size(), (size_t) referenceFrames);
 
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (bestLag (converted[(size_t) c], reference[(size_t) c]), 0);
+            EXPECT_EQ (bestLag (converted[(size_t) c], reference[(size_t) c], 200), 0);
     }
 
     const auto reference48k = readSamples (convert ("ref48k.wav"), 1, 44);
     const auto mp3At48k = readSamples (convert ("ref48k.mp3"), 1, 44);
     ASSERT_EQ (mp3At48k[0].size(), 44100u);
-    EXPECT_EQ (bestLag (mp3At48k[0], reference48k[0]), 0);
+    EXPECT_EQ (bestLag (mp3At48k[0], reference48k[0], 200), 0);
 }
 
 TEST_F (FormatFixture, WindowsMediaFilesAndTheAudioOfAVideo)

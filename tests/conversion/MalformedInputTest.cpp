@@ -16,6 +16,7 @@ namespace
         Bytes& le16 (int v) { out.writeShort ((short) v); return *this; }
         Bytes& be32 (juce::uint32 v) { out.writeIntBigEndian ((int) v); return *this; }
         Bytes& be16 (int v) { out.writeShortBigEndian ((short) v); return *this; }
+        Bytes& f64 (double v) { out.writeDouble (v); return *this; }
         Bytes& raw (const juce::MemoryBlock& b) { out.write (b.getData(), b.getSize()); return *this; }
         Bytes& raw (std::initializer_list<juce::uint8> b) { for (auto x : b) out.writeByte ((char) x); return *this; }
         juce::MemoryBlock get() const { return out.getMemoryBlock(); }
@@ -144,12 +145,12 @@ TEST_F (MalformedFixture, WavHeadersThatTheReaderCannotTakeAreInvalid)
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "no channels",            riff ({ fmt (1, 0, 44100, 4, 16), data }) },
+        { "256 channels",           riff ({ fmt (1, 256, 44100, 512, 16), chunk ("data", pcm16 (256)) }) },
         { "frames beyond 5760 B",   riff ({ fmt (1, 2000, 44100, 4000, 16), data }) },
         { "block align 0",          riff ({ fmt (1, 2, 44100, 0, 16), data }) },
         { "block align not frames", riff ({ fmt (1, 2, 44100, 3, 16), data }) },
         { "rate 0",                 riff ({ fmt (1, 2, 0, 4, 16), data }) },
         { "absurd rate",            riff ({ fmt (1, 2, 0xfffffff0, 4, 16), data }) },
-        { "64-bit float",           riff ({ fmt (3, 2, 44100, 16, 64), data }) },
         { "16-bit float",           riff ({ fmt (3, 2, 44100, 4, 16), data }) },
         { "bits beyond container",  riff ({ fmt (1, 2, 44100, 4, 20), data }) },
         { "compressed tag",         riff ({ fmt (2, 2, 44100, 4, 16), data }) },
@@ -163,6 +164,22 @@ TEST_F (MalformedFixture, WavHeadersThatTheReaderCannotTakeAreInvalid)
 
     for (auto& [name, bytes] : cases)
         EXPECT_TRUE (isInvalid (bytes)) << name;
+}
+
+TEST_F (MalformedFixture, SampleFormatsBeyondTheFrameworkReadersAreNotRefused)
+{
+    // 64-bit floats: the same sound as the 16-bit samples they hold.
+    const auto clean = convert (riff ({ fmt (1, 2, 44100, 4, 16), chunk ("data", pcm16 (1000)) }));
+    const auto samples = pcm16 (1000);
+    Bytes doubles;
+
+    for (size_t i = 0; i < 2000; ++i)
+        doubles.f64 (static_cast<const juce::int16*> (samples.getData())[i] / 32768.0);
+
+    EXPECT_EQ (convert (riff ({ fmt (3, 2, 44100, 16, 64), chunk ("data", doubles.get()) })), clean);
+
+    // mu-law AIFF-C, 8 bits a sample: the frames that COMM states, of the 2000 held.
+    EXPECT_EQ (convert (aiff (2, 1000, 16, rate44100, pcm16 (1000, true), "ulaw"), ".aiff").getSize(), 44u + 4000u);
 }
 
 TEST_F (MalformedFixture, WavQuirksReadAsTheSoundFileTheyHold)
@@ -213,7 +230,6 @@ TEST_F (MalformedFixture, AiffHeaders)
         { "40 bits",          aiff (2, 1000, 40, rate44100, data) },
         { "rate exponent",    aiff (2, 1000, 16, { 0x7f, 0xff, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }, data) },
         { "rate below 1 Hz",  aiff (2, 1000, 16, { 0x3f, 0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0 }, data) },
-        { "mu-law",           aiff (2, 1000, 16, rate44100, data, "ulaw") },
         { "16-bit float",     aiff (2, 1000, 16, rate44100, data, "fl32") },
     };
 

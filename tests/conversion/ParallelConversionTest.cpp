@@ -6,8 +6,8 @@
 
 #include "TestAudio.h"
 #include "conversion/FileConverter.h"
-#include "conversion/ParallelResampler.h"
-#include "conversion/Pcm16Encoder.h"
+#include "conversion/parallel/ParallelResampler.h"
+#include "conversion/output/Pcm16Encoder.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryFolder.h"
 #include "support/WorkerGate.h"

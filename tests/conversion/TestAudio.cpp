@@ -109,4 +109,26 @@ namespace TestAudio
 
         return channels;
     }
+
+    int bestLag (const std::vector<juce::int16>& signal, const std::vector<juce::int16>& reference, int maxLag)
+    {
+        int best = 0;
+        double bestScore = -1.0e300;
+
+        for (int lag = -maxLag; lag <= maxLag; ++lag)
+        {
+            double score = 0.0;
+
+            for (int i = maxLag + 2000; i < maxLag + 20000; ++i)
+                score += (double) signal[(size_t) (i + lag)] * reference[(size_t) i];
+
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = lag;
+            }
+        }
+
+        return best;
+    }
 }

@@ -31,6 +31,10 @@ namespace TestAudio
     /** The 16-bit value that the writer makes of a float sample. */
     juce::int16 expected16Bit (float x);
 
+    /** The lag (in frames, within ±maxLag) at which the signal best matches the
+        reference, compared over 18000 frames a little after the start. */
+    int bestLag (const std::vector<juce::int16>& signal, const std::vector<juce::int16>& reference, int maxLag);
+
     /** The samples of an output file, channel by channel; the header is taken as dataOffset bytes. */
     std::vector<std::vector<juce::int16>> readSamples (const juce::File& file, int numChannels, size_t dataOffset);
 }

@@ -69,11 +69,12 @@ TEST (FileQueueNames, LegalNameRemovesEverySeventeenCharactersAndControlCharacte
     EXPECT_EQ (FileQueue::makeLegalName ("a\tb\nc\x7f" "d"), "abcd");
 }
 
-TEST_F (QueueFixture, AcceptsTheElevenExtensionsInAnyCaseAndNothingElse)
+TEST_F (QueueFixture, AcceptsTheSeventeenExtensionsInAnyCaseAndNothingElse)
 {
     juce::StringArray paths;
 
-    for (auto& ext : { "wav", "BWF", "aiff", "Aif", "flac", "OGG", "mp3", "wmv", "asf", "wm", "WMA" })
+    for (auto& ext : { "wav", "BWF", "w64", "aiff", "Aif", "AIFC", "flac", "OGG", "oga", "Opus", "mp3", "m4a", "caf",
+                       "wmv", "asf", "wm", "WMA" })
         paths.add (make (juce::String ("s") + ext + "." + ext).getFullPathName());
 
     paths.add (make ("notes.txt").getFullPathName());
@@ -82,10 +83,10 @@ TEST_F (QueueFixture, AcceptsTheElevenExtensionsInAnyCaseAndNothingElse)
 
     queue.addFiles (paths);
 
-    EXPECT_EQ (queue.getNumEntries(), 11);
-    EXPECT_EQ (listener.calls, 22);   // two per appended file, none for a refused one
+    EXPECT_EQ (queue.getNumEntries(), 17);
+    EXPECT_EQ (listener.calls, 34);   // two per appended file, none for a refused one
     EXPECT_EQ (queue.getOutputName (1), "sBWF");
-    EXPECT_EQ (queue.getInputFileName (10), "sWMA.WMA");
+    EXPECT_EQ (queue.getInputFileName (16), "sWMA.WMA");
 }
 
 TEST_F (QueueFixture, DuplicatesAreIgnoredButNotifyOnceAndCaseMatters)
@@ -112,20 +113,21 @@ TEST_F (QueueFixture, FoldersAreSearchedRecursivelyWhereTheyStandInTheDrop)
     make ("dir/sub/deeper/two.flac");
     make ("dir/sub/readme.txt");
     make ("dir/.hidden.aif");
+    make ("dir/sub/three.m4a");
     auto last = make ("last.ogg");
 
     queue.addFiles ({ first.getFullPathName(), folder.getFile().getChildFile ("dir").getFullPathName(), last.getFullPathName() });
 
     auto entries = queue.getEntries();
-    ASSERT_EQ (entries.size(), 5);
+    ASSERT_EQ (entries.size(), 6);
     EXPECT_EQ (entries.getFirst().inputPath, first.getFullPathName());
     EXPECT_EQ (entries.getLast().inputPath, last.getFullPathName());
 
     juce::StringArray middle;
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 5; ++i)
         middle.add (juce::File (entries[i].inputPath).getFileName());
     middle.sort (false);
-    EXPECT_EQ (middle.joinIntoString (","), ".hidden.aif,one.wav,two.flac");
+    EXPECT_EQ (middle.joinIntoString (","), ".hidden.aif,one.wav,three.m4a,two.flac");
 }
 
 TEST_F (QueueFixture, LinksToFoldersInADroppedFolderAreNotEntered)

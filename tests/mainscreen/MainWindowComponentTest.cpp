@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 #include "filelist/DragDrop.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"

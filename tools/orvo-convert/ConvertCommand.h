@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "conversion/BatchStep.h"
+#include "conversion/batch/BatchStep.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 

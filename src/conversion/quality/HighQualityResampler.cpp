@@ -6,7 +6,7 @@
 #include <soxr.h>
 #include <stdexcept>
 
-#include "conversion/InputFormats.h"
+#include "conversion/input/InputFormats.h"
 
 namespace
 {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "conversion/input/AudioBlockDecoder.h"
+#include <functional>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** Reads a stream through an AudioBlockDecoder, sample-accurately.
+
+    The length is counted by decoding the whole stream once when the reader is
+    made, so it is never more than what the reader delivers: a truncated or
+    damaged file ends where its audio ends. Reads go forward through the
+    decoded blocks; a read before the current block decodes again from the
+    start, so every start position gives the right samples.
+*/
+class DecodedAudioReader : public juce::AudioFormatReader
+{
+public:
+    /** Opens a decoder on a stream at its current position; nullptr when the stream is not its kind. */
+    using DecoderOpener = std::function<std::unique_ptr<AudioBlockDecoder> (juce::InputStream&)>;
+
+    /** Returns nullptr (and leaves the stream to the caller) unless the stream
+        decodes to audio of at most maxFrames frames. */
+    static std::unique_ptr<DecodedAudioReader> create (juce::InputStream* stream, const juce::String& formatName,
+                                                       DecoderOpener opener,
+                                                       juce::int64 maxFrames = std::numeric_limits<juce::int64>::max());
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    DecodedAudioReader (juce::InputStream* stream, const juce::String& formatName, DecoderOpener opener);
+
+    bool restart();
+
+    const juce::int64 streamStart;
+    const DecoderOpener openDecoder;
+    std::unique_ptr<AudioBlockDecoder> decoder;
+    juce::int64 blockStart = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecodedAudioReader)
+};

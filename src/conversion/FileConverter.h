@@ -59,9 +59,9 @@ public:
         device's conversion clips too, but has always done so silently). */
     juce::int64 getNumClippedSamples() const noexcept { return clippedSamples; }
 
-    /** The threads a conversion may use: more than one spreads a long
-        file's channels over that many threads (the same bytes), for when
-        nothing else is converted at once. 1 by default. */
+    /** The threads a device conversion may use, for when nothing else is
+        converted at once: with more than one, a long file is read, resampled
+        and written side by side (the same bytes). 1 by default. */
     void setMaxThreads (int numThreads) noexcept    { maxThreads = juce::jmax (1, numThreads); }
     int getMaxThreads() const noexcept              { return maxThreads; }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <thread>
 
 #include "TestAudio.h"

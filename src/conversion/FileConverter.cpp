@@ -5,7 +5,9 @@
 #include "conversion/input/LengthCheckedReader.h"
 #include "conversion/MemoryBudget.h"
 #include "conversion/output/OutputFile.h"
+#include "conversion/output/Pcm16Encoder.h"
 #include "conversion/output/WavFileHeader.h"
+#include "conversion/parallel/ParallelResampler.h"
 #include "quality/HighQualityResampler.h"
 #include "app/MessageType.h"
 
@@ -19,19 +21,17 @@ namespace
     // Reads of a few kilobytes each are gathered into fewer system calls.
     constexpr int inputBufferSize = 1 << 18;
 
-    /** Interleaves a block of float channels as little-endian 16-bit PCM. */
-    void encode (const juce::AudioSampleBuffer& block, int numFrames, juce::HeapBlock<juce::int16>& pcm)
+    static_assert (FileConverter::minParallelLength % blockSize == 0, "whole input blocks");
+
+    /** The device's resampler, prepared as it always has been: for the block
+        size at the input's rate, then given the ratio. */
+    std::unique_ptr<juce::ResamplingAudioSource> makeResampler (juce::AudioSource& source, int numChannels,
+                                                                const FileConverter::Plan& plan)
     {
-        const auto numChannels = block.getNumChannels();
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto* in = block.getReadPointer (c);
-            auto* out = pcm.get() + c;
-
-            for (int i = 0; i < numFrames; ++i, out += numChannels)
-                *out = (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) FileConverter::toPcm16 (in[i]));
-        }
+        auto resampler = std::make_unique<juce::ResamplingAudioSource> (&source, false, numChannels);
+        resampler->prepareToPlay (blockSize, plan.inputRate);
+        resampler->setResamplingRatio ((double) plan.inputRate / (double) outputRate);
+        return resampler;
     }
 }
 
@@ -114,7 +114,24 @@ FileConverter::Plan FileConverter::makePlan (const juce::AudioFormatReader& read
     if (plan.outputLength > maxConvertedLength || plan.outputLength > std::numeric_limits<int>::max())
         throw NewSampleTooLarge();
 
+    // The call counts that the resampler has always had, so that the samples
+    // come out the same as when the whole sample was held at once.
+    plan.outputBlock = (int) (ratio * (float) blockSize);
+    plan.wholeBlocks = plan.inputLength / blockSize;
+    plan.remainder = plan.outputLength - plan.wholeBlocks * plan.outputBlock;
+    plan.largestCall = (int) juce::jmax ((juce::int64) 1, juce::jmin ((juce::int64) plan.outputBlock, plan.outputLength),
+                                         plan.remainder);
     return plan;
+}
+
+int FileConverter::Plan::getFramesOfCall (juce::int64 call) const noexcept
+{
+    // The single-precision length can fall a few frames short of the
+    // blocks for odd rates; the file's end is never passed.
+    if (call < wholeBlocks)
+        return (int) juce::jlimit ((juce::int64) 0, (juce::int64) outputBlock, outputLength - call * outputBlock);
+
+    return call == wholeBlocks ? (int) juce::jmax ((juce::int64) 0, remainder) : 0;
 }
 
 bool FileConverter::convertFile (const juce::File& input, const juce::File& output)
@@ -145,27 +162,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     const auto plan = makePlan (*reader);
     const auto numChannels = plan.numChannels;
     const auto newLength = plan.outputLength;
-
-    juce::AudioFormatReaderSource source (reader.release(), true);
-    source.setLooping (false);
-    source.setNextReadPosition (0);
-
-    juce::ResamplingAudioSource resampler (&source, false, numChannels);
-    resampler.prepareToPlay (blockSize, plan.inputRate);
-    resampler.setResamplingRatio ((double) plan.inputRate / (double) outputRate);
-
-    // The resampler is called with exactly the counts it always was (a whole
-    // block's share per input block, the rest at the end), so that the
-    // samples come out the same as when the whole sample was held at once.
-    const auto ratio = (float) outputRate / (float) plan.inputRate;
-    const auto outputBlock = (int) (ratio * (float) blockSize);
-    const auto wholeBlocks = plan.inputLength / blockSize;
-    const auto remainder = newLength - wholeBlocks * outputBlock;
-    const auto largestCall = (int) juce::jmax ((juce::int64) 1, juce::jmin ((juce::int64) outputBlock, newLength),
-                                               remainder);
-
-    std::unique_ptr<juce::AudioSampleBuffer> block;
-    juce::HeapBlock<juce::int16> pcm;
+    const auto largestCall = plan.largestCall;
 
     // Blocks stay small except for very low input rates, where one input
     // block becomes a huge output block: that must fail in order, never by
@@ -175,14 +172,36 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     if (! MemoryBudget::fits (blockBytes))
         throw NewSampleTooLarge();
 
-    try
+    // A long file converted alone is read, resampled and written by threads
+    // side by side. Resampling is half of the work and the rest the other
+    // half, so two threads split it well; a further thread resamples another
+    // group of channels (a group of its own for each channel would cost more:
+    // each repeats the resampler's stepping through the input).
+    const auto numResamplingThreads = maxThreads - 1;
+    const bool parallel = maxThreads > 1 && plan.inputLength >= minParallelLength
+                       && MemoryBudget::fits (ParallelResampler::getMemoryNeeded (numChannels, largestCall));
+
+    std::unique_ptr<juce::AudioFormatReaderSource> source;
+    std::unique_ptr<juce::ResamplingAudioSource> resampler;
+    std::unique_ptr<juce::AudioSampleBuffer> block;
+    juce::HeapBlock<juce::int16> pcm;
+
+    if (! parallel)
     {
-        block = std::make_unique<juce::AudioSampleBuffer> (numChannels, largestCall);
-        pcm.malloc ((size_t) largestCall * (size_t) numChannels);
-    }
-    catch (const std::bad_alloc&)
-    {
-        throw NewSampleTooLarge();
+        source = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+        source->setLooping (false);
+        source->setNextReadPosition (0);
+        resampler = makeResampler (*source, numChannels, plan);
+
+        try
+        {
+            block = std::make_unique<juce::AudioSampleBuffer> (numChannels, largestCall);
+            pcm.malloc ((size_t) largestCall * (size_t) numChannels);
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw NewSampleTooLarge();
+        }
     }
 
     const auto dataSize = (juce::uint64) newLength * (juce::uint64) numChannels * bitsPerSample / 8;
@@ -190,35 +209,52 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     const auto header = WavFileHeader::create (numChannels, outputRate, bitsPerSample, dataSize);
     file.write (header.getData(), header.getSize());
 
-    const auto convertCall = [&] (int count)
+    // Started once the output is open; stopped and joined before it goes.
+    std::unique_ptr<ParallelResampler> threads;
+
+    if (parallel)
+        threads = std::make_unique<ParallelResampler> (*reader, numResamplingThreads, plan.getNumCalls(),
+                                                       [plan] (juce::int64 call) { return plan.getFramesOfCall (call); },
+                                                       largestCall,
+                                                       [plan] (juce::AudioSource& in, int channels) { return makeResampler (in, channels, plan); },
+                                                       [this] { return stopRequested(); });
+
+    // One call's frames, or nullptr once the threads stopped.
+    const auto resample = [&] (int count) -> const juce::int16*
     {
-        resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (block.get(), 0, count));
-        encode (*block, count, pcm);
-        file.write (pcm.get(), (size_t) count * (size_t) numChannels * sizeof (juce::int16));
+        if (threads != nullptr)
+            return threads->next();
+
+        resampler->getNextAudioBlock (juce::AudioSourceChannelInfo (block.get(), 0, count));
+        Pcm16Encoder::encode (block->getArrayOfReadPointers(), numChannels, count, pcm.get());
+        return pcm.get();
     };
 
-    for (juce::int64 i = 0; i < wholeBlocks; ++i)
+    const auto convertCall = [&] (juce::int64 call)
     {
-        const auto start = i * outputBlock;
+        const auto count = plan.getFramesOfCall (call);
 
-        // The single-precision length can fall a few frames short of the
-        // blocks for odd rates; the file's end is never passed.
-        const auto count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) outputBlock, newLength - start);
+        if (count == 0)
+            return true;
 
-        if (count > 0)
-            convertCall (count);
+        const auto* frames = resample (count);
 
-        if (stopRequested())
+        if (frames != nullptr)
+            file.write (frames, (size_t) count * (size_t) numChannels * sizeof (juce::int16));
+
+        return frames != nullptr;
+    };
+
+    for (juce::int64 i = 0; i < plan.wholeBlocks; ++i)
+    {
+        if (! convertCall (i) || stopRequested())
             return false;
 
-        progress = (double) start / (double) newLength;
+        progress = (double) (i * plan.outputBlock) / (double) newLength;
         notifyListeners();
     }
 
-    if (remainder > 0)
-        convertCall ((int) remainder);
-
-    if (stopRequested())
+    if (! convertCall (plan.wholeBlocks) || stopRequested())
         return false;
 
     if (LengthCheckedReader::lengthWasWrong (*source.getAudioFormatReader()))

@@ -12,9 +12,10 @@
 /** Converts one input audio file into the player's format: a 44100 Hz,
     16-bit PCM WAV file with the input's channel count.
 
-    convertFile runs on the caller's thread (the conversion worker); the
-    message "Abort" on the application's broadcaster stops it after the
-    current block. The conversion streams block by block into a temporary
+    convertFile runs on the caller's thread (the conversion worker), with
+    threads of its own for a long file when setMaxThreads allows them; the
+    message "Abort" on the application's broadcaster stops it, threads and
+    all, after the current block. The conversion streams block by block into a temporary
     file that replaces the output only once it is complete, so its memory
     does not grow with the file's length and an existing output survives an
     abort or a failure intact.
@@ -59,6 +60,17 @@ public:
         device's conversion clips too, but has always done so silently). */
     juce::int64 getNumClippedSamples() const noexcept { return clippedSamples; }
 
+    /** The threads a device conversion may use, for when nothing else is
+        converted at once: with more than one, a long file is read, resampled
+        and written side by side (the same bytes). 1 by default. */
+    void setMaxThreads (int numThreads) noexcept    { maxThreads = juce::jmax (1, numThreads); }
+    int getMaxThreads() const noexcept              { return maxThreads; }
+
+    /** The input frames below which a file converts on the caller's thread
+        alone, whatever the threads allowed: starting threads would cost more
+        than they save. Four input blocks. */
+    static constexpr juce::int64 minParallelLength = 4 * 16384;
+
     /** A flag of the owner's that stops this and every later conversion,
         however early it is raised (a batch being stopped). Not owned. */
     void setStopFlag (const std::atomic<bool>* flag) noexcept { stopFlag = flag; }
@@ -68,6 +80,15 @@ public:
     {
         int inputRate = 0, numChannels = 0;
         juce::int64 inputLength = 0, outputLength = 0;
+
+        // The resampler's calls: one per whole input block, of the block's
+        // share of the output (cut at the end of the file, so possibly none),
+        // then one of the rest.
+        int outputBlock = 0, largestCall = 0;
+        juce::int64 wholeBlocks = 0, remainder = 0;
+
+        juce::int64 getNumCalls() const noexcept   { return wholeBlocks + 1; }
+        int getFramesOfCall (juce::int64 call) const noexcept;
     };
 
     /** Opens a reader for the input, or throws InputFileInvalid. */
@@ -100,6 +121,7 @@ private:
 
     double progress = 0.0;
     Quality quality = Quality::device;
+    int maxThreads = 1;
     juce::int64 clippedSamples = 0;
     const std::atomic<bool>* stopFlag = nullptr;
     juce::Array<ProgressListener*> listeners;

@@ -1,5 +1,6 @@
 #include "ConvertCommand.h"
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -325,12 +326,19 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
     size_t running = numWorkers;   // guarded by doneMutex
     std::vector<std::thread> workers;
 
+    // The cores that no other file's job takes help convert each file.
+    const auto numConversions = (int) std::count_if (tasks.begin(), tasks.end(),
+                                                     [] (const auto& t) { return t->kind == Task::Kind::convert; });
+    const auto cores = juce::jmax (1, (int) std::thread::hardware_concurrency());
+    const auto threadsPerFile = juce::jmax (1, cores / juce::jmax (1, juce::jmin (jobs, numConversions)));
+
     for (size_t w = 0; w < numWorkers; ++w)
     {
         workers.emplace_back ([&]
         {
             Job job;
             job.converter.setQuality (quality);
+            job.converter.setMaxThreads (threadsPerFile);
 
             for (;;)
             {

@@ -17,6 +17,8 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
                                                           juce::String(), true)),
       applyToAllToggle (std::make_unique<juce::ToggleButton>())
 {
+    // The worker converts one file at a time, so the file may use every core.
+    fileConverter.setMaxThreads (juce::SystemStats::getNumCpus());
     fileConverter.addListener (this);
     broadcaster->addActionListener (&fileConverter);
 

@@ -65,9 +65,14 @@ void DragDropArea::resized()
 
 void DragDropArea::fileQueueChanged (FileQueue*)
 {
+    // One message per refresh at most, however fast the other thread goes:
+    // the framework's Linux loop handles posted messages for as long as more
+    // keep coming before it reads the window system's events (the repaint of
+    // a closed chooser's area among them). refreshTable clears the flag
+    // before it reads the queue, so a change after that posts anew.
     if (juce::MessageManager::getInstance()->isThisTheMessageThread())
         refreshTable();
-    else
+    else if (! refreshDue.exchange (true))
         triggerAsyncUpdate();
 }
 
@@ -95,6 +100,7 @@ void DragDropArea::refreshTable()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     lastRefresh = juce::Time::getMillisecondCounter();
+    refreshDue = false;
 
     const auto rowHeight = juce::jmax (1, table.getRowHeight());
     const auto* viewport = table.getViewport();

@@ -3,6 +3,8 @@
 #include "filelist/DragDrop.h"
 #include "filelist/FileQueue.h"
 
+#include <atomic>
+
 /** The panel that holds the file table over its artwork and the heading
     "DROP SAMPLES HERE TO CONVERT". As the queue's listener it refreshes the
     table after every change: at once for a change made on the message
@@ -44,6 +46,7 @@ private:
     juce::Image background;
     DragDrop table;
     juce::uint32 lastRefresh = 0;
+    std::atomic<bool> refreshDue { false };   // a refresh for another thread's change is on its way
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropArea)
 };

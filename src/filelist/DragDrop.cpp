@@ -37,5 +37,7 @@ void DragDrop::filesDropped (const juce::StringArray& files, int, int)
     if (model->isConverting)
         return;
 
-    model->fileQueue->addFiles (files);
+    // Searched and queued on the queue's own thread: a folder of a whole
+    // library would hold the window still for seconds.
+    model->fileQueue->addFilesInBackground (files);
 }

@@ -20,7 +20,11 @@ DragDropArea::DragDropArea (DragDropTableModel* model)
     addAndMakeVisible (table);
 }
 
-DragDropArea::~DragDropArea() = default;
+DragDropArea::~DragDropArea()
+{
+    cancelPendingUpdate();
+    stopTimer();
+}
 
 void DragDropArea::configureTable()
 {
@@ -61,21 +65,54 @@ void DragDropArea::resized()
 
 void DragDropArea::fileQueueChanged (FileQueue*)
 {
+    // One message per refresh at most, however fast the other thread goes:
+    // the framework's Linux loop handles posted messages for as long as more
+    // keep coming before it reads the window system's events (the repaint of
+    // a closed chooser's area among them). refreshTable clears the flag
+    // before it reads the queue, so a change after that posts anew.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        refreshTable();
+    else if (! refreshDue.exchange (true))
+        triggerAsyncUpdate();
+}
+
+void DragDropArea::handleAsyncUpdate()
+{
+    if (isTimerRunning())
+        return;   // a refresh is already due, and reads the queue as it is then
+
+    const auto interval = (juce::uint32) (1000 / maxRefreshesPerSecond);
+    const auto elapsed = juce::Time::getMillisecondCounter() - lastRefresh;
+
+    if (elapsed >= interval)
+        refreshTable();
+    else
+        startTimer ((int) (interval - elapsed));
+}
+
+void DragDropArea::timerCallback()
+{
+    stopTimer();
     refreshTable();
 }
 
 void DragDropArea::refreshTable()
 {
-    // On the message thread getCurrentThread is null and the lock is gained at
-    // once; the conversion worker gives up here when it is asked to stop.
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+    JUCE_ASSERT_MESSAGE_THREAD
+    lastRefresh = juce::Time::getMillisecondCounter();
+    refreshDue = false;
 
-    if (! lock.lockWasGained())
-        return;
+    const auto rowHeight = juce::jmax (1, table.getRowHeight());
+    const auto* viewport = table.getViewport();
+    const auto firstShown = viewport->getViewPositionY() / rowHeight;
+    const auto lastShown = (viewport->getViewPositionY() + viewport->getViewHeight()) / rowHeight;
+    const auto changed = table.getTableModel()->readQueue ({ firstShown, lastShown + 1 });
 
     table.updateContent();
 
-    // Rows keep their numbers when entries move up, so their painted names
-    // would otherwise stay until something else repaints them.
-    table.repaint();
+    // Rows keep their numbers when entries move up, so the painted input
+    // names of the rows that now stand for other entries are painted again.
+    for (int i = 0; i < changed.getNumRanges(); ++i)
+        for (auto row = changed.getRange (i).getStart(); row < changed.getRange (i).getEnd(); ++row)
+            table.repaintRow (row);
 }

@@ -3,11 +3,20 @@
 #include "filelist/DragDrop.h"
 #include "filelist/FileQueue.h"
 
+#include <atomic>
+
 /** The panel that holds the file table over its artwork and the heading
     "DROP SAMPLES HERE TO CONVERT". As the queue's listener it refreshes the
-    table after every change, from whichever thread made it. */
+    table after every change: at once for a change made on the message
+    thread (an edit, a removal), and for one made on another thread (the
+    batch's worker, the queue's search) through a message, at most
+    maxRefreshesPerSecond times a second, so that neither thread ever waits
+    for the other and a batch of small files does not spend its time on the
+    table. */
 class DragDropArea : public juce::Component,
-                     public FileQueue::FileQueueListener
+                     public FileQueue::FileQueueListener,
+                     private juce::AsyncUpdater,
+                     private juce::Timer
 {
 public:
     /** The table takes ownership of the model. */
@@ -19,10 +28,11 @@ public:
 
     void fileQueueChanged (FileQueue*) override;
 
-    /** Makes the table re-read the queue, once the calling thread holds the
-        message-manager lock; gives up if the calling juce::Thread is asked to
-        exit while it waits. */
+    /** Makes the table re-read the queue and repaint the rows on the screen
+        that changed; message thread only. */
     void refreshTable();
+
+    static constexpr int maxRefreshesPerSecond = 30;
 
     DragDrop& getTable() noexcept  { return table; }
 
@@ -30,9 +40,13 @@ public:
 
 private:
     void configureTable();
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     juce::Image background;
     DragDrop table;
+    juce::uint32 lastRefresh = 0;
+    std::atomic<bool> refreshDue { false };   // a refresh for another thread's change is on its way
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropArea)
 };

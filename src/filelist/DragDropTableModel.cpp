@@ -2,11 +2,13 @@
 
 #include "app/MessageType.h"
 #include "filelist/FileNameEditor.h"
+#include "filelist/FileNameText.h"
 #include "filelist/FileQueue.h"
 #include "filelist/RemoveButton.h"
 
 DragDropTableModel::DragDropTableModel (FileQueue* queue)
-    : fileQueue (queue)
+    : fileQueue (queue),
+      rows (queue->getEntries())   // a window built again shows the queue it finds
 {
 }
 
@@ -14,7 +16,32 @@ DragDropTableModel::~DragDropTableModel() = default;
 
 int DragDropTableModel::getNumRows()
 {
-    return fileQueue->getNumEntries();
+    return rows.size();
+}
+
+juce::SparseSet<int> DragDropTableModel::readQueue (juce::Range<int> watchedRows)
+{
+    auto entries = fileQueue->getEntries();
+    juce::SparseSet<int> changed;
+
+    for (int row = watchedRows.getStart(); row < watchedRows.getEnd(); ++row)
+    {
+        const bool wasShown = row < rows.size(), isShown = row < entries.size();
+
+        if (wasShown != isShown
+            || (isShown && (entries.getReference (row).inputPath != rows.getReference (row).inputPath
+                            || entries.getReference (row).outputName != rows.getReference (row).outputName)))
+            changed.addRange ({ row, row + 1 });
+    }
+
+    rows.swapWith (entries);
+    return changed;
+}
+
+juce::String DragDropTableModel::getInputFileName (int row) const
+{
+    return juce::isPositiveAndBelow (row, rows.size()) ? FileNameText::getReadableFileName (rows.getReference (row).inputPath)
+                                                       : juce::String();
 }
 
 void DragDropTableModel::paintRowBackground (juce::Graphics&, int, int, int, bool)
@@ -27,7 +54,7 @@ void DragDropTableModel::paintCell (juce::Graphics& g, int rowNumber, int column
     if (columnId != 2)
         return;
 
-    g.drawText (fileQueue->getInputFileName (rowNumber), 0, 0, width - 5, height,
+    g.drawText (getInputFileName (rowNumber), 0, 0, width - 5, height,
                 juce::Justification::centredLeft, false);
 }
 
@@ -89,5 +116,5 @@ void DragDropTableModel::actionListenerCallback (const juce::String& message)
 
 juce::String DragDropTableModel::getOutputName (int row) const
 {
-    return fileQueue->getOutputName (row);
+    return juce::isPositiveAndBelow (row, rows.size()) ? rows.getReference (row).outputName : juce::String();
 }

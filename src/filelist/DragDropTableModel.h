@@ -5,12 +5,19 @@
 #include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "filelist/FileQueueEntry.h"
+
 class FileQueue;
 
 /** The model of the file table: one row per queued file, with the input name
     painted in column 2, a RemoveButton in column 1 and a FileNameEditor in
     column 3. It follows the batch state from the action messages, so that the
-    row controls and drops are refused while a batch runs. */
+    row controls and drops are refused while a batch runs.
+
+    The rows come from one copy of the queue, taken by readQueue: the worker
+    takes entries while the table paints, and a row whose input name and
+    output name were read at different moments would show another entry's
+    name beside its file. */
 class DragDropTableModel : public juce::TableListBoxModel,
                            public juce::ActionListener
 {
@@ -26,7 +33,13 @@ public:
 
     void actionListenerCallback (const juce::String& message) override;
 
-    /** The stored output name of a row, for the name editor. */
+    /** Takes the rows from the queue as it is now; message thread only.
+        Returns those of the watched rows (the ones on the screen) whose entry
+        changed, came or went. */
+    juce::SparseSet<int> readQueue (juce::Range<int> watchedRows);
+
+    /** The input's readable file name and the stored output name of a row. */
+    juce::String getInputFileName (int row) const;
     juce::String getOutputName (int row) const;
 
     /** The application's queue; not owned. */
@@ -40,5 +53,7 @@ public:
     std::function<void()> onBatchEnded;
 
 private:
+    juce::Array<FileQueueEntry> rows;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropTableModel)
 };

@@ -61,8 +61,11 @@ void FileNameEditor::showRefusal (bool refused)
 void FileNameEditor::showName (const juce::String& name)
 {
     // The colour first: text that is set takes the editor's current colour.
+    // No change message: a name shown is not an edit, and by the time the
+    // message came the queue may have renamed this entry (a drop still
+    // arriving) or moved another into this row (a batch).
     showRefusal (false);
-    editor.setText (name, true);
+    editor.setText (name, false);
 }
 
 void FileNameEditor::endEdit()

@@ -1,13 +1,7 @@
 #include "FileQueue.h"
 
+#include "filelist/DropSearch.h"
 #include "filelist/FileNameText.h"
-
-#include <algorithm>
-#include <cstring>
-
-#if ! JUCE_WINDOWS
- #include <dirent.h>
-#endif
 
 const juce::String FileQueue::legalNameCharacters (OutputNameAllocator::removedCharacters);
 
@@ -56,83 +50,19 @@ namespace
 
         return matches && file.existsAsFile() && ! isAppleDouble (file, fileName);
     }
+}
 
-    /** The paths of a folder's children, their names' bytes as the file system
-        gives them. Not File::findChildFiles: its iterator overruns the heap
-        when it decodes some names that are not UTF-8 (see FileNameText). */
-    juce::StringArray listFolder (const juce::File& folder)
-    {
-        juce::StringArray paths;
+FileQueue::FileQueue()
+    : search (std::make_unique<DropSearch> ([this] (const juce::Array<juce::File>& files, int drop)
+                                            {
+                                                appendFiles (files, drop);
+                                            }))
+{
+}
 
-       #if JUCE_WINDOWS
-        for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            paths.add (child.getFullPathName());
-       #else
-        auto base = folder.getFullPathName();
-
-        if (! base.endsWithChar ('/'))
-            base += "/";
-
-        if (auto* dir = opendir (base.toRawUTF8()))
-        {
-            while (auto* item = readdir (dir))
-            {
-                const char* name = item->d_name;
-
-                if (std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
-                    paths.add (base + juce::String (juce::CharPointer_UTF8 (name),
-                                                    juce::CharPointer_UTF8 (name + std::strlen (name))));
-            }
-
-            closedir (dir);
-        }
-       #endif
-
-        return paths;
-    }
-
-    /** Depth first, each folder's children in natural order of their names
-        ("Kick 2" before "Kick 10"), a subfolder's files where the subfolder
-        stands: the same tree gives the same order on every file system, where
-        Linux lists a folder in the order of a hash. A link to a folder is not
-        entered, so that a link back up the tree or to a large folder elsewhere
-        cannot make a drop queue the same files again and again or search the
-        whole disk. */
-    void collectFolder (const juce::File& folder, juce::Array<juce::File>& found)
-    {
-        struct Child
-        {
-            juce::String name, path;
-        };
-
-        std::vector<Child> children;
-
-        for (auto& path : listFolder (folder))
-            children.push_back ({ FileNameText::getReadableFileName (path), path });
-
-        std::sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
-        {
-            const auto order = FileNameText::compareNaturally (a.name, b.name);
-
-            // Two byte strings can read as the same text (UTF-8 "é" and Latin-1 "é").
-            return order != 0 ? order < 0 : std::strcmp (a.path.toRawUTF8(), b.path.toRawUTF8()) < 0;
-        });
-
-        for (auto& child : children)
-        {
-            const auto file = juce::File::createFileWithoutCheckingPath (child.path);
-
-            if (file.isDirectory())
-            {
-                if (! file.isSymbolicLink())
-                    collectFolder (file, found);
-            }
-            else
-            {
-                found.add (file);
-            }
-        }
-    }
+FileQueue::~FileQueue()
+{
+    search.reset();
 }
 
 void FileQueue::addListener (FileQueueListener* listener)
@@ -143,6 +73,7 @@ void FileQueue::addListener (FileQueueListener* listener)
 
 void FileQueue::removeAllListeners()
 {
+    const juce::ScopedLock calls (notifyLock);
     const juce::ScopedLock sl (lock);
     listeners.clear();
 }
@@ -151,17 +82,23 @@ void FileQueue::addFiles (const juce::StringArray& paths)
 {
     juce::Array<juce::File> files;
 
-    for (auto& path : paths)
+    DropSearch::search (paths, [&files] (const juce::File& file)
     {
-        const juce::File file (path);
-
-        if (file.isDirectory())
-            collectFolder (file, files);
-        else
-            files.add (file);
-    }
+        files.add (file);
+        return true;
+    });
 
     appendFiles (files);
+}
+
+void FileQueue::addFilesInBackground (const juce::StringArray& paths)
+{
+    search->add (paths);
+}
+
+bool FileQueue::isAddingFiles() const noexcept
+{
+    return search->isBusy();
 }
 
 void FileQueue::addFile (const juce::File& file)
@@ -169,7 +106,7 @@ void FileQueue::addFile (const juce::File& file)
     appendFiles ({ file });
 }
 
-void FileQueue::appendFiles (const juce::Array<juce::File>& files)
+void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop)
 {
     // The files are looked at (extension, existence, content of "._" files)
     // before the lock is taken: the worker may wait for it to take an entry.
@@ -179,33 +116,32 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files)
         if (isAccepted (file))
             accepted.add (file.getFullPathName());
 
-    int notifications = 0;
+    bool appended = false;
 
     {
         // The duplicate test and the append are one step, so that two threads
         // cannot both queue the same path; the names are given once for the
-        // whole drop, not once for each file.
+        // whole call, not once for each file. A cancelled drop's slice is
+        // tested here too, so that none lands after the clear that cancelled it.
         const juce::ScopedLock sl (lock);
-        bool appended = false;
+
+        if (drop != 0 && search->isCancelled (drop))
+            return;
 
         for (auto& path : accepted)
         {
-            if (pathCounts[bytesOf (path)] > 0)
-            {
-                ++notifications;
+            if (pathCounts.count (bytesOf (path)) != 0)
                 continue;
-            }
 
             appendSlot ({ path, {} }, false);
             appended = true;
-            notifications += 2;   // the append itself, and once more as for a duplicate
         }
 
         if (appended)
             nameEntries();
     }
 
-    while (--notifications >= 0)
+    if (appended)
         notifyListeners();
 }
 
@@ -289,7 +225,7 @@ FileQueueEntry FileQueue::takeFirst()
             return first;
 
         first = slots.front().entry;
-        removeSlot (0);
+        removeSlot (0);   // a deque's front goes in constant time
     }
 
     notifyListeners();
@@ -398,6 +334,7 @@ void FileQueue::clear()
 {
     {
         const juce::ScopedLock sl (lock);
+        search->cancel();
         slots.clear();
         slots.shrink_to_fit();
         pathCounts.clear();
@@ -409,6 +346,7 @@ void FileQueue::clear()
 
 void FileQueue::notifyListeners()
 {
+    const juce::ScopedLock calls (notifyLock);
     int i;
 
     {

@@ -3,18 +3,23 @@
 #include "FileQueueEntry.h"
 #include "OutputNameAllocator.h"
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
+
+class DropSearch;
 
 /** The ordered list of input files waiting to be converted, each with its
     output name.
 
     The message thread adds, edits, removes and reads entries while the
-    conversion worker takes and puts back entries, so every access to the
-    entries is serialised by the queue's own lock. Listeners are always called
-    with that lock released: they take the message-manager lock, and the
-    message thread reads the queue while painting.
+    conversion worker takes and puts back entries and the queue's own search
+    thread appends the files of a drop, so every access to the entries is
+    serialised by the queue's own lock. Listeners are always called with that
+    lock released, since the message thread reads the queue while painting,
+    and one at a time: once removeAllListeners has returned, none is still
+    being called, so a listener may go away right after it.
 
     The queue owns the output names, so that the window and the command line
     show and write the same ones. Whenever entries are added, removed or
@@ -38,17 +43,32 @@ public:
         virtual void fileQueueChanged (FileQueue* queue) = 0;
     };
 
-    FileQueue() = default;
+    FileQueue();
+    ~FileQueue();
 
     void addListener (FileQueueListener* listener);
+
+    /** Returns once no listener is being called any more, unless called from
+        inside a listener. */
     void removeAllListeners();
 
-    /** Queues dropped files and the audio files found in dropped folders (each
-        folder in natural name order, whatever the file system's order), then
-        names every entry once. Notifies twice for each file appended and once
-        for each one already queued. */
+    /** Queues dropped files and the audio files found in dropped folders (see
+        DropSearch::search for the order), leaving out files of other kinds,
+        Mac "._" companions and files already queued, then names every entry
+        once. Notifies once if anything was queued. */
     void addFiles (const juce::StringArray& paths);
     void addFile (const juce::File& file);
+
+    /** Queues a drop as addFiles does, but on the queue's search thread, and
+        returns at once. The files come in slices, after those of earlier
+        drops; every entry is named again and the listeners are notified (on
+        the search thread) once per slice, so a drop of n files costs a small
+        multiple of naming n entries, not n times as much. */
+    void addFilesInBackground (const juce::StringArray& paths);
+
+    /** True while files given to addFilesInBackground are still being
+        searched or queued. */
+    bool isAddingFiles() const noexcept;
 
     /** Appends an entry with its name fixed (an entry that a batch skipped
         goes back under the name it had). No other entry is renamed: if
@@ -69,6 +89,9 @@ public:
         name now. The stored name itself (the table showing it) changes nothing. */
     bool setOutputName (int index, const juce::String& newName);
     void removeEntry (int index);
+
+    /** Empties the queue; a drop still being searched is cancelled, and none
+        of its files is queued after this. */
     void clear();
 
     /** Calls every listener, the last added first. */
@@ -96,7 +119,8 @@ private:
         bool nameIsFixed = false;
     };
 
-    void appendFiles (const juce::Array<juce::File>& files);
+    /** drop: the DropSearch number of a background drop, 0 for a call's own. */
+    void appendFiles (const juce::Array<juce::File>& files, int drop = 0);
     void appendSlot (const FileQueueEntry& entry, bool nameIsFixed);
     void removeSlot (int index);
     void nameEntries();
@@ -104,14 +128,18 @@ private:
     int countOf (const juce::String& name) const;
 
     mutable juce::CriticalSection lock;
+    juce::CriticalSection notifyLock;   // held while the listeners are called
     juce::Array<FileQueueListener*> listeners;
-    std::vector<Slot> slots;
+    std::deque<Slot> slots;   // a batch takes from the front
 
     // Kept with the slots, so that a drop of many files or a batch that puts
     // many back never compares every entry with every other: how often each
     // input path (its bytes) and each output name (folded case) occurs.
     std::unordered_map<std::string, int> pathCounts;
     std::unordered_map<std::string, int> nameCounts;
+
+    // Last, so that it stops before anything it appends to goes.
+    std::unique_ptr<DropSearch> search;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileQueue)
 };

@@ -808,3 +808,115 @@ TEST_F (ShutdownTest, WhileTheFolderChooserIsUpEndsItAndStartsNothing)
     EXPECT_EQ (queue.getNumEntries(), 1);
 }
 } // namespace
+
+namespace
+{
+/** Holds the queue's search thread in its first notification, in the middle
+    of a drop, until released; the deadline only bounds a failure. */
+struct DropHold : public FileQueue::FileQueueListener
+{
+    void fileQueueChanged (FileQueue*) override
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || held.exchange (true))
+            return;
+
+        holding = true;
+        const auto end = juce::Time::getMillisecondCounter() + 120000;
+
+        while (! released && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+
+        holding = false;
+    }
+
+    std::atomic<bool> held { false }, holding { false }, released { false };
+};
+} // namespace
+
+// "Convert" while a drop is still being searched: the batch starts once the
+// drop is wholly queued, converts all of it, and lists every name in queue
+// order however fast the files go.
+TEST_F (ConverterControllerTest, ConvertDuringADropWaitsForItsLastFiles)
+{
+    constexpr int files = 600;
+
+    for (int i = 0; i < files; ++i)
+        writeWav (inputs.getFile().getChildFile ("kit/s" + juce::String (i) + ".wav"), 100);
+
+    DropHold hold;
+    queue.addListener (&hold);
+    queue.addFilesInBackground ({ inputs.getFile().getChildFile ("kit").getFullPathName() });
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return hold.holding.load(); }));
+
+    juce::StringArray expected;
+    bool wholeDropQueued = false;
+    controller->setFolderChoice ([&]
+    {
+        ++folderRequests;
+        wholeDropQueued = ! queue.isAddingFiles() && queue.getNumEntries() == files;
+
+        for (auto& entry : queue.getEntries())
+            expected.add (entry.outputName + ".wav");
+
+        return chosenFolder;
+    });
+
+    ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
+    broadcaster.sendActionMessage (getMessageString (MessageType::convert));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return controller->isConverting; }));
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
+    EXPECT_EQ (folderRequests, 0);   // still waiting for the drop
+
+    hold.released = true;
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return completions.count == 1 && ! controller->isThreadRunning(); }));
+    queue.removeAllListeners();
+
+    EXPECT_EQ (folderRequests, 1);
+    EXPECT_TRUE (wholeDropQueued);
+    ASSERT_EQ (titles(), juce::StringArray ("Conversion Complete"));
+    EXPECT_EQ (queue.getNumEntries(), 0);
+    EXPECT_EQ (outputs.getFile().getNumberOfChildFiles (juce::File::findFiles, "*.wav"), files);
+
+    juce::StringArray listed;
+    listed.addLines (list.getText().trimEnd());
+    EXPECT_EQ (listed, expected);
+}
+
+// The path stands right under the title, as in the error dialog: no empty
+// message lines and no centring above it in the label's height.
+TEST_F (ConverterControllerTest, FileExistsShowsThePathRightUnderItsTitle)
+{
+    addInput ("a.wav");
+    makeExistingOutput ("a");
+    int gap = -1;
+
+    onShown = [&] (juce::Component& modal, const Shown& s)
+    {
+        if (s.title != "File Exists")
+            return false;
+
+        // Rows of the dialog's own picture with dark ink in its middle part.
+        const auto picture = modal.createComponentSnapshot (modal.getLocalBounds(), true, 1.0f);
+        std::vector<bool> ink ((size_t) picture.getHeight(), false);
+
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 20; x < picture.getWidth() - 20; ++x)
+                ink[(size_t) y] = ink[(size_t) y] || picture.getPixelAt (x, y).getPerceivedBrightness() < 0.4f;
+
+        // The title's ink, then the blank rows down to the path's.
+        auto y = (size_t) std::distance (ink.begin(), std::find (ink.begin(), ink.end(), true));
+        y = (size_t) std::distance (ink.begin(), std::find (ink.begin() + (long) y, ink.end(), false));
+        const auto next = (size_t) std::distance (ink.begin(), std::find (ink.begin() + (long) y, ink.end(), true));
+        gap = (int) (next - y);
+        return false;   // answered "Skip"
+    };
+
+    runBatch();
+
+    ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
+    EXPECT_EQ (shown[0].label, output ("a").getFullPathName());
+    // 36 rows here, the room the dialog keeps under any title; the empty
+    // message made it 87, and centring the path in its label 57.
+    EXPECT_GT (gap, 0);
+    EXPECT_LT (gap, 45) << "blank rows between the title and the path";
+}

@@ -210,6 +210,7 @@ TEST (DropArea, BatchDisablesRowControlsAndRefusesDrops)
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return controlsEnabled (false); }));
     EXPECT_FALSE (f.table().isInterestedInFileDrag (drop));
     f.table().filesDropped (drop, 10, 10);
+    EXPECT_FALSE (f.queue.isAddingFiles());   // nothing to arrive later either
     EXPECT_EQ (2, f.queue.getNumEntries());
 
     // "Clear All" keeps the state but still refreshes: the taken entry's row goes.
@@ -226,6 +227,7 @@ TEST (DropArea, BatchDisablesRowControlsAndRefusesDrops)
     EXPECT_TRUE (f.nameEditor (0)->getTextEditor().isEnabled());
     EXPECT_TRUE (f.table().isInterestedInFileDrag (drop));
     f.table().filesDropped (drop, 10, 10);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! f.queue.isAddingFiles(); }));
     EXPECT_EQ (2, f.queue.getNumEntries());
 
     bus.removeAllActionListeners();
@@ -283,6 +285,9 @@ TEST (DropArea, DroppedFilesAndFoldersEnterTheQueueInDropOrder)
     drop.add (f.folder.getFile().getChildFile ("missing.wav").getFullPathName());
     f.table().filesDropped (drop, 0, 0);
 
+    // Searched on the queue's thread; the table follows once it is done.
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! f.queue.isAddingFiles() && f.nameEditor (2) != nullptr; }));
+
     juce::StringArray queued;
     for (auto& e : f.queue.getEntries())
         queued.add (e.inputPath);
@@ -292,7 +297,6 @@ TEST (DropArea, DroppedFilesAndFoldersEnterTheQueueInDropOrder)
     expected.add (last.getFullPathName());
     EXPECT_EQ (expected, queued);
 
-    // The table followed at once.
     for (int row = 0; row < 3; ++row)
         ASSERT_NE (nullptr, f.nameEditor (row));
     EXPECT_EQ (nullptr, f.nameEditor (3));

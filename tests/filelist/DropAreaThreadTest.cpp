@@ -83,41 +83,73 @@ TEST (DropAreaThreads, WorkerRefreshesTheTableWhileTheMessageThreadPaints)
     EXPECT_EQ (nullptr, f.nameEditor (expected.size()));
 }
 
-// While the message thread waits for the worker to end, the worker's refresh
-// cannot get the lock; asked to exit, it gives up instead of deadlocking.
-TEST (DropAreaThreads, RefreshWaitingForTheLockGivesUpWhenTheWorkerIsAskedToExit)
+// Each row stands for one entry, its input name painted beside its own
+// output name, whenever the message thread looks, while a worker takes
+// entries from the front and puts some back at the end.
+TEST (DropAreaThreads, EveryRowShowsItsOwnEntryWhileTheQueueShrinks)
 {
-    for (const bool useStopThread : { false, true })
+    FileListFixture f;
+    for (int i = 0; i < 300; ++i)
+        f.queueFiles ({ "s" + juce::String (i) + ".wav" });   // each its own output name, "s0" ...
+
+    f.model().actionListenerCallback (getMessageString (MessageType::convert));
+    FileListFixture::settle();
+
+    TakingWorker worker (f.queue, 300, 7);
+    juce::Image image (juce::Image::ARGB, f.area->getWidth(), f.area->getHeight(), true);
+    int frames = 0, rowsSeen = 0;
+    juce::StringArray misaligned;
+
+    worker.startThread();
+    ASSERT_TRUE (MessageLoop::runUntil ([&]
     {
-        SCOPED_TRACE (useStopThread ? "stopThread" : "signalThreadShouldExit");
-        FileListFixture f;
-        f.queueFiles ({ "one.wav", "two.wav", "three.wav" });
+        paintInto (image, *f.area);
+        ++frames;
 
-        TakingWorker worker (f.queue, 1);
-        worker.startThread();
-
-        while (! worker.started)
-            juce::Thread::sleep (1);
-        juce::Thread::sleep (50);   // most likely inside the lock's wait by now; either way it must give up
-
-        if (useStopThread)
+        for (int row = 0; row < f.model().getNumRows(); ++row)
         {
-            EXPECT_TRUE (worker.stopThread (10000));
-        }
-        else
-        {
-            worker.signalThreadShouldExit();
-            EXPECT_TRUE (worker.waitForThreadToExit (10000));
+            if (auto* cell = f.nameEditor (row))
+            {
+                ++rowsSeen;
+                const auto input = f.model().getInputFileName (row);
+
+                if (input != cell->getTextEditor().getText() + ".wav")
+                    misaligned.add (input + " beside " + cell->getTextEditor().getText());
+            }
         }
 
-        // The queue changed, the table was not touched.
-        EXPECT_EQ (2, f.queue.getNumEntries());
-        EXPECT_NE (nullptr, f.removeButton (2));
+        return worker.finished.load();
+    }));
+    EXPECT_TRUE (worker.stopThread (10000));
 
-        // The next refresh on the message thread shows the queue as it is.
-        f.area->refreshTable();
-        EXPECT_EQ (nullptr, f.removeButton (2));
-        EXPECT_EQ (juce::String ("two"), f.nameEditor (0)->getTextEditor().getText());
-        FileListFixture::settle();
-    }
+    EXPECT_GT (frames, 1);
+    EXPECT_GT (rowsSeen, 0);
+    EXPECT_TRUE (misaligned.isEmpty()) << misaligned.joinIntoString (", ");
+}
+
+// A worker's change never waits for the message thread (a batch would go at
+// the pace of the window's painting): the worker takes its entries while the
+// message thread handles nothing, and the table follows once it does.
+TEST (DropAreaThreads, AWorkerNeverWaitsForTheMessageThread)
+{
+    FileListFixture f;
+    f.queueFiles ({ "one.wav", "two.wav", "three.wav" });
+
+    TakingWorker worker (f.queue, 2);
+    worker.startThread();
+
+    // Polled without handling a message; the deadline only bounds a failure.
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+
+    while (! worker.finished && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+
+    ASSERT_TRUE (worker.finished);
+    EXPECT_TRUE (worker.stopThread (10000));
+    EXPECT_EQ (1, f.queue.getNumEntries());
+    EXPECT_NE (nullptr, f.removeButton (2));   // not refreshed yet
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return f.removeButton (1) == nullptr; }));
+    EXPECT_EQ (juce::String ("three"), f.nameEditor (0)->getTextEditor().getText());
+    EXPECT_EQ (juce::String ("three.wav"), f.model().getInputFileName (0));
 }

@@ -3,10 +3,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "conversion/FileConverter.h"
+#include "filelist/DropSearch.h"
 #include "filelist/FileQueue.h"
 #include "support/TemporaryFolder.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace juce
 {
@@ -84,26 +87,27 @@ TEST_F (QueueFixture, AcceptsTheSeventeenExtensionsInAnyCaseAndNothingElse)
     queue.addFiles (paths);
 
     EXPECT_EQ (queue.getNumEntries(), 17);
-    EXPECT_EQ (listener.calls, 34);   // two per appended file, none for a refused one
+    EXPECT_EQ (listener.calls, 1);   // once for the call, not once per file: a table refreshes once
     EXPECT_EQ (queue.getOutputName (1), "sBWF");
     EXPECT_EQ (queue.getInputFileName (16), "sWMA.WMA");
 }
 
-TEST_F (QueueFixture, DuplicatesAreIgnoredButNotifyOnceAndCaseMatters)
+TEST_F (QueueFixture, DuplicatesAreIgnoredWithoutANotificationAndCaseMatters)
 {
     auto a = make ("Kick.wav");
     auto b = make ("kick.wav");
 
     queue.addFile (a);
-    ASSERT_EQ (listener.calls, 2);
-
-    queue.addFile (a);
-    EXPECT_EQ (queue.getNumEntries(), 1);
-    EXPECT_EQ (listener.calls, 3);
+    ASSERT_EQ (listener.calls, 1);
     EXPECT_EQ (listener.lastQueue, &queue);
+
+    queue.addFiles ({ a.getFullPathName(), a.getFullPathName() });
+    EXPECT_EQ (queue.getNumEntries(), 1);
+    EXPECT_EQ (listener.calls, 1);   // nothing changed
 
     queue.addFile (b);
     EXPECT_EQ (queue.getNumEntries(), 2);
+    EXPECT_EQ (listener.calls, 2);
 }
 
 TEST_F (QueueFixture, FoldersAreSearchedRecursivelyWhereTheyStandInTheDrop)
@@ -454,4 +458,137 @@ TEST_F (QueueFixture, AppleDoubleCompanionsAreLeftOutSilently)
     queue.addFile (folder.getFile().getChildFile ("kit/._Kick.wav"));
     EXPECT_EQ (queue.getNumEntries(), 3);
     EXPECT_EQ (listener.calls, 0);
+}
+
+namespace
+{
+    /** Polls a state without a message loop; the deadline only bounds a failure. */
+    bool waitFor (const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 120000;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::Thread::sleep (1);
+        }
+
+        return true;
+    }
+
+    struct ThreadNotingListener : public FileQueue::FileQueueListener
+    {
+        void fileQueueChanged (FileQueue*) override
+        {
+            ++calls;
+            onOtherThread = onOtherThread || juce::Thread::getCurrentThreadId() != caller;
+        }
+
+        const juce::Thread::ThreadID caller = juce::Thread::getCurrentThreadId();
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> onOtherThread { false };
+    };
+
+    /** A library's kits: the same instrument names in every kit, so that
+        names collide within a kit and across kits, and a subfolder inside. */
+    juce::File makeLibrary (const TemporaryFolder& folder, int kits, int filesPerKit)
+    {
+        for (int k = 0; k < kits; ++k)
+            for (int i = 0; i < filesPerKit; ++i)
+                folder.createFile (juce::String::formatted ("library/Kit %d/%sHihat Closed %d.wav", k + 1,
+                                                            i % 3 == 0 ? "Open/" : "", i + 1),
+                                   juce::MemoryBlock ("x", 1));
+
+        return folder.getFile().getChildFile ("library");
+    }
+
+    juce::StringArray rowsOf (const FileQueue& queue)
+    {
+        juce::StringArray rows;
+
+        for (auto& entry : queue.getEntries())
+            rows.add (entry.inputPath + " > " + entry.outputName);
+
+        return rows;
+    }
+}
+
+// A drop queued on the search thread, in slices whose naming renames earlier
+// rows as later files collide with them, ends with the very rows a drop
+// queued at once gives; a drop given meanwhile comes after it.
+TEST (FileQueueBackground, ADropQueuedInSlicesEndsAsADropQueuedAtOnce)
+{
+    TemporaryFolder folder;
+    const auto library = makeLibrary (folder, 3, 1000);
+    const auto last = folder.createFile ("elsewhere/Hihat Closed 1.wav", juce::MemoryBlock ("x", 1));
+
+    FileQueue atOnce;
+    atOnce.addFiles ({ library.getFullPathName(), last.getFullPathName() });
+    ASSERT_EQ (atOnce.getNumEntries(), 3001);
+
+    FileQueue inSlices;
+    ThreadNotingListener listener;
+    inSlices.addListener (&listener);
+    inSlices.addFilesInBackground ({ library.getFullPathName() });
+    inSlices.addFilesInBackground ({ last.getFullPathName() });
+    EXPECT_TRUE (inSlices.isAddingFiles());
+
+    ASSERT_TRUE (waitFor ([&] { return ! inSlices.isAddingFiles(); }));
+    EXPECT_EQ (rowsOf (inSlices), rowsOf (atOnce));
+
+    // Rows come while the search goes on, a few slices for the whole drop
+    // rather than a notification (and a naming of the whole queue) per file.
+    EXPECT_GT (listener.calls.load(), 2);
+    EXPECT_LT (listener.calls.load(), 3001 / 50);
+    EXPECT_TRUE (listener.onOtherThread);
+}
+
+namespace
+{
+    /** Holds the search thread in its first notification until the drop is
+        no longer being added (a clear cancelled it). */
+    struct HoldUntilCancelled : public FileQueue::FileQueueListener
+    {
+        void fileQueueChanged (FileQueue* queue) override
+        {
+            if (held.exchange (true))
+                return;
+
+            holding = true;
+            waitFor ([queue] { return ! queue->isAddingFiles(); });
+            holding = false;
+        }
+
+        std::atomic<bool> held { false }, holding { false };
+    };
+}
+
+TEST (FileQueueBackground, ClearCancelsADropStillBeingSearched)
+{
+    TemporaryFolder folder;
+    const auto library = makeLibrary (folder, 2, 1000);
+    const auto later = folder.createFile ("later.wav", juce::MemoryBlock ("x", 1));
+
+    FileQueue queue;
+    HoldUntilCancelled hold;
+    queue.addListener (&hold);
+    queue.addFilesInBackground ({ library.getFullPathName() });
+
+    // The first slice is queued and the search is held in the middle of the drop.
+    ASSERT_TRUE (waitFor ([&] { return hold.holding.load(); }));
+    EXPECT_GT (queue.getNumEntries(), 0);
+    EXPECT_LE (queue.getNumEntries(), DropSearch::firstSliceSize);
+
+    queue.clear();
+    EXPECT_FALSE (queue.isAddingFiles());
+    EXPECT_EQ (queue.getNumEntries(), 0);
+
+    // Drops are searched in order: once the next one is in, the cancelled one
+    // has certainly ended, without a file of it queued after the clear.
+    queue.addFilesInBackground ({ later.getFullPathName() });
+    ASSERT_TRUE (waitFor ([&] { return ! queue.isAddingFiles(); }));
+    ASSERT_EQ (queue.getNumEntries(), 1);
+    EXPECT_EQ (queue.getEntries()[0].inputPath, later.getFullPathName());
 }

@@ -31,6 +31,12 @@ TEST (FileQueueThreads, WorkerTakesWhileMessageThreadReadsAndEdits)
     for (int i = 0; i < 50; ++i)
         queue.addFile (folder.createFile ("file" + juce::String (i) + ".wav", juce::MemoryBlock ("x", 1)));
 
+    // A drop's search appends slices meanwhile, on the queue's own thread.
+    for (int i = 0; i < 1500; ++i)
+        folder.createFile ("dropped/file" + juce::String (i) + ".wav", juce::MemoryBlock ("x", 1));
+
+    queue.addFilesInBackground ({ folder.getFile().getChildFile ("dropped").getFullPathName() });
+
     std::atomic<bool> done { false };
     std::atomic<int> taken { 0 };
 
@@ -69,6 +75,9 @@ TEST (FileQueueThreads, WorkerTakesWhileMessageThreadReadsAndEdits)
     }
 
     worker.join();
+
+    while (queue.isAddingFiles())
+        juce::Thread::sleep (1);
 
     EXPECT_GT (taken.load(), 0);
     EXPECT_GE (queue.getNumEntries(), 0);

@@ -10,7 +10,7 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
       batchProgress (&progress),
       broadcaster (&actionBroadcaster),
       completeWindow ("Conversion Complete", "File conversion Complete", juce::MessageBoxIconType::NoIcon),
-      fileExistsWindow ("File Exists", " ", juce::MessageBoxIconType::NoIcon),
+      fileExistsWindow ("File Exists", {}, juce::MessageBoxIconType::NoIcon),
       errorWindow ("Error Writing File", {}, juce::MessageBoxIconType::NoIcon),
       folderChooser (std::make_shared<juce::FileChooser> ("Choose Output Folder ",
                                                           juce::File::getSpecialLocation (juce::File::userHomeDirectory),
@@ -35,6 +35,9 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             button->setExplicitFocusOrder (button->getButtonText() == "Skip" ? 1 : 2);
     fileExistsWindow.setEscapeKeyCancels (true);
+    // The path right under the title: no message text (two blank lines) and
+    // no centring in the label's height above it.
+    existingFileLabel.setJustificationType (juce::Justification::topLeft);
     existingFileLabel.setSize (350, 60);
     fileExistsWindow.addCustomComponent (&existingFileLabel);
     fileExistsWindow.addCustomComponent (applyToAllToggle.get());
@@ -90,6 +93,14 @@ void ConverterController::actionListenerCallback (const juce::String& message)
             return;
 
         isConverting = true;
+
+        if (fileQueue->isAddingFiles())
+        {
+            waitingForDrop = true;
+            startTimer (dropPollMs);
+            return;
+        }
+
         startConversion();
     }
     else if (message == getMessageString (MessageType::clearAll))
@@ -281,7 +292,7 @@ void ConverterController::convertQueue()
         if (threadShouldExit())
             return;
 
-        startTimer (1);
+        requestListRefresh();
     }
 
     setProgress (1.0);
@@ -327,7 +338,14 @@ bool ConverterController::reportError (const juce::String& message)
 
 void ConverterController::timerCallback()
 {
+    if (waitingForDrop)
+    {
+        startConversionAfterDrop();
+        return;
+    }
+
     stopTimer();
+    listRefreshDue = false;   // before the names are taken: see requestListRefresh
 
     // The worker raises a flag before it starts the timer, so a callback may
     // already be serving that request in a modal loop further down this stack
@@ -385,6 +403,36 @@ void ConverterController::timerCallback()
     refreshConvertedFilesList();
 }
 
+void ConverterController::startConversionAfterDrop()
+{
+    if (fileQueue->isAddingFiles() && ! listUpdatesStopped)
+        return;   // asked again at the timer's next beat
+
+    stopTimer();
+    waitingForDrop = false;
+
+    if (listUpdatesStopped)
+        return;
+
+    // Not from inside the timer's callback: the folder chooser's modal loop
+    // would hold up every other timer of the program for a while.
+    juce::MessageManager::callAsync ([self = juce::WeakReference<ConverterController> (this)]
+    {
+        if (self != nullptr && ! self->listUpdatesStopped)
+            self->startConversion();
+    });
+}
+
+void ConverterController::requestListRefresh()
+{
+    // The timer is started only when no refresh is due yet: starting it again
+    // for every file would put the refresh off for as long as files come
+    // faster than its interval. The timer callback clears the flag before it
+    // takes the names, so a name added after that starts the timer anew.
+    if (! listRefreshDue.exchange (true))
+        startTimer (listRefreshInterval);
+}
+
 void ConverterController::refreshConvertedFilesList()
 {
     if (listUpdatesStopped)
@@ -404,10 +452,19 @@ void ConverterController::refreshConvertedFilesList()
     if (names.isEmpty())
         return;
 
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
     convertedFilesList->moveCaretToEnd();
     convertedFilesList->insertTextAtCaret (names.joinIntoString ("\n") + "\n");
     // the caret just before the last newline, so that the list shows its end
     convertedFilesList->setCaretPosition (convertedFilesList->getTotalNumChars() - 1);
+
+    // A text editor lays out its whole text for every insertion (5 ms for
+    // 20,000 names), so a longer list is refreshed less often: it takes about
+    // a tenth of the message thread's time at most, and as many names per
+    // refresh as came meanwhile.
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+    listRefreshInterval = juce::jlimit (listRefreshMs, 1000, juce::roundToInt (10.0 * took));
 }
 
 bool ConverterController::showDialog (juce::AlertWindow& window, int& result)
@@ -500,4 +557,5 @@ void ConverterController::prepareForShutdown()
     fileExistsPending = false;
     errorPending = false;
     completionPending = false;
+    waitingForDrop = false;
 }

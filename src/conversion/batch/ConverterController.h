@@ -18,7 +18,14 @@
 
     The worker never touches a component or a dialog: it raises a request flag,
     starts the 1 ms timer and waits on the thread's event; the timer callback
-    serves the request on the message thread and wakes it.
+    serves the request on the message thread and wakes it. Converted names are
+    collected by the worker and added to the list by the timer as well, at
+    most every listRefreshMs and less often as the list grows, so that the
+    worker never waits for the list and a long batch costs the same per file
+    at its end as at its start.
+
+    "Convert" while a drop is still being searched waits for the drop's last
+    files before it asks for the folder: the batch converts the whole drop.
 */
 class ConverterController : public juce::ActionListener,
                             public juce::Button::Listener,
@@ -81,6 +88,15 @@ private:
     /** Puts the converted files so far into the list, unless shutting down. */
     void refreshConvertedFilesList();
 
+    /** Has the timer add the names converted so far to the list; worker only. */
+    void requestListRefresh();
+
+    /** Starts the batch once the queue's search has queued the last drop. */
+    void startConversionAfterDrop();
+
+    static constexpr int listRefreshMs = 40;
+    static constexpr int dropPollMs = 20;
+
     // The progress value is polled by the progress bar on the message thread
     // while the worker writes it, so both sides use atomic accesses.
     void setProgress (double value) noexcept;
@@ -122,6 +138,9 @@ private:
     juce::CriticalSection convertedFilesLock;
     juce::StringArray newlyConverted;
     bool listClearPending = false;   // the new batch's list starts empty
+    std::atomic<bool> listRefreshDue { false };
+    std::atomic<int> listRefreshInterval { listRefreshMs };
+    bool waitingForDrop = false;
 
     FolderChoice folderChoice;
     bool choosingFolder = false;

@@ -1,0 +1,203 @@
+#include "filelist/DropSearch.h"
+
+#include "filelist/FileNameText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <dirent.h>
+#endif
+
+namespace
+{
+    /** The paths of a folder's children, their names' bytes as the file system
+        gives them. Not File::findChildFiles: its iterator overruns the heap
+        when it decodes some names that are not UTF-8 (see FileNameText). */
+    juce::StringArray listFolder (const juce::File& folder)
+    {
+        juce::StringArray paths;
+
+       #if JUCE_WINDOWS
+        for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            paths.add (child.getFullPathName());
+       #else
+        auto base = folder.getFullPathName();
+
+        if (! base.endsWithChar ('/'))
+            base += "/";
+
+        if (auto* dir = opendir (base.toRawUTF8()))
+        {
+            while (auto* item = readdir (dir))
+            {
+                const char* name = item->d_name;
+
+                if (std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
+                    paths.add (base + juce::String (juce::CharPointer_UTF8 (name),
+                                                    juce::CharPointer_UTF8 (name + std::strlen (name))));
+            }
+
+            closedir (dir);
+        }
+       #endif
+
+        return paths;
+    }
+
+    /** Linux lists a folder in the order of a hash, so each folder's children
+        are put in natural order first. */
+    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found)
+    {
+        struct Child
+        {
+            juce::String name, path;
+        };
+
+        std::vector<Child> children;
+
+        for (auto& path : listFolder (folder))
+            children.push_back ({ FileNameText::getReadableFileName (path), path });
+
+        std::sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
+        {
+            const auto order = FileNameText::compareNaturally (a.name, b.name);
+
+            // Two byte strings can read as the same text (UTF-8 "é" and Latin-1 "é").
+            return order != 0 ? order < 0 : std::strcmp (a.path.toRawUTF8(), b.path.toRawUTF8()) < 0;
+        });
+
+        for (auto& child : children)
+        {
+            const auto file = juce::File::createFileWithoutCheckingPath (child.path);
+
+            if (file.isDirectory())
+            {
+                // A link back up the tree or to a large folder elsewhere would
+                // queue the same files again and again, or search the whole disk.
+                if (! file.isSymbolicLink() && ! searchFolder (file, found))
+                    return false;
+            }
+            else if (! found (file))
+            {
+                return false;
+            }
+        }
+
+        return true;
+    }
+}
+
+DropSearch::DropSearch (SliceHandler sliceHandler)
+    : juce::Thread ("Drop Search Thread"),
+      handler (std::move (sliceHandler))
+{
+}
+
+DropSearch::~DropSearch()
+{
+    cancel();
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+}
+
+int DropSearch::add (const juce::StringArray& paths)
+{
+    const juce::ScopedLock sl (lock);
+    const auto drop = ++lastAdded;
+    waiting.emplace_back (drop, paths);
+
+    if (! isThreadRunning())
+        startThread();
+
+    notify();
+    return drop;
+}
+
+bool DropSearch::isBusy() const noexcept
+{
+    return juce::jmax (lastDone.load(), cancelledThrough.load()) < lastAdded.load();
+}
+
+void DropSearch::cancel() noexcept
+{
+    cancelledThrough = lastAdded.load();
+}
+
+bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found)
+{
+    for (auto& path : paths)
+    {
+        const juce::File file (path);
+
+        if (! (file.isDirectory() ? searchFolder (file, found) : found (file)))
+            return false;
+    }
+
+    return true;
+}
+
+void DropSearch::run()
+{
+    while (! threadShouldExit())
+    {
+        int drop = 0;
+        juce::StringArray paths;
+
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (! waiting.empty())
+            {
+                drop = waiting.front().first;
+                paths = std::move (waiting.front().second);
+                waiting.pop_front();
+            }
+        }
+
+        if (drop == 0)
+        {
+            wait (-1);
+            continue;
+        }
+
+        if (! isCancelled (drop))
+            searchDrop (drop, paths);
+
+        lastDone = drop;
+    }
+}
+
+void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
+{
+    juce::Array<juce::File> slice;
+    int handedOver = 0;
+    auto sliceStart = juce::Time::getMillisecondCounter();
+
+    const auto handOver = [&]
+    {
+        handler (slice, drop);
+        handedOver += slice.size();
+        slice.clearQuick();
+        sliceStart = juce::Time::getMillisecondCounter();
+    };
+
+    const bool complete = search (paths, [&] (const juce::File& file)
+    {
+        if (threadShouldExit() || isCancelled (drop))
+            return false;
+
+        slice.add (file);
+
+        if (slice.size() >= juce::jmax (firstSliceSize, handedOver / 2)
+            || juce::Time::getMillisecondCounter() - sliceStart >= (juce::uint32) sliceIntervalMs)
+            handOver();
+
+        return true;
+    });
+
+    if (complete && ! slice.isEmpty())
+        handOver();
+}

@@ -1,5 +1,6 @@
 #include "OrvoFileConversionUtilityApplication.h"
 
+#include "AboutComponent.h"
 #include "ApplicationConstants.h"
 #include "CommandIDs.h"
 #include "DocumentLauncher.h"
@@ -146,6 +147,7 @@ void OrvoFileConversionUtilityApplication::showAboutWindow()
     auto* about = new AboutWindow();   // a desktop window that deletes itself when clicked
     aboutWindow = about;
     about->toFront (true);
+    about->getAboutComponent()->grabKeyboardFocus();   // for Escape and Return
 }
 
 void OrvoFileConversionUtilityApplication::bringMainWindowToFront()

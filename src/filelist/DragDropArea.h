@@ -2,6 +2,7 @@
 
 #include "filelist/DragDrop.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/Artwork.h"
 
 /** The panel that holds the file table over its artwork and the heading
     "DROP SAMPLES HERE TO CONVERT". As the queue's listener it refreshes the
@@ -31,7 +32,7 @@ public:
 private:
     void configureTable();
 
-    juce::Image background;
+    Artwork background;
     DragDrop table;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropArea)

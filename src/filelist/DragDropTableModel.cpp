@@ -4,9 +4,11 @@
 #include "filelist/FileNameEditor.h"
 #include "filelist/FileQueue.h"
 #include "filelist/RemoveButton.h"
+#include "mainscreen/FallbackTypeface.h"
 
 DragDropTableModel::DragDropTableModel (FileQueue* queue)
-    : fileQueue (queue)
+    : fileQueue (queue),
+      nameFont (FallbackTypeface::wrap (juce::Font()))   // the row's own font, with fallback faces
 {
 }
 
@@ -27,6 +29,7 @@ void DragDropTableModel::paintCell (juce::Graphics& g, int rowNumber, int column
     if (columnId != 2)
         return;
 
+    g.setFont (nameFont);
     g.drawText (fileQueue->getInputFileName (rowNumber), 0, 0, width - 5, height,
                 juce::Justification::centredLeft, false);
 }

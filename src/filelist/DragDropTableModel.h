@@ -27,6 +27,10 @@ public:
     /** The stored output name of a row, for the name editor. */
     juce::String getOutputName (int row) const;
 
+    /** The font of the names in the table: the framework's default font,
+        drawing characters it lacks with other installed faces. */
+    const juce::Font& getNameFont() const noexcept  { return nameFont; }
+
     /** The application's queue; not owned. */
     FileQueue* const fileQueue;
 
@@ -35,5 +39,7 @@ public:
     std::atomic<bool> isConverting { false };
 
 private:
+    const juce::Font nameFont;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropTableModel)
 };

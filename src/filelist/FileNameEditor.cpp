@@ -3,6 +3,7 @@
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileInputFilter.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/FallbackTypeface.h"
 
 FileNameEditor::FileNameEditor (DragDropTableModel& ownerModel)
     : owner (ownerModel)
@@ -11,6 +12,9 @@ FileNameEditor::FileNameEditor (DragDropTableModel& ownerModel)
                      juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
         editor.setColour (id, juce::Colours::transparentWhite);
 
+    // Names in any script: the editor's own font, with other faces for the
+    // characters it lacks.
+    editor.setFont (FallbackTypeface::wrap (editor.getFont()));
     editor.setInputFilter (new FileInputFilter(), true);
     addAndMakeVisible (editor);
     editor.addListener (this);

@@ -1,20 +1,13 @@
 #include "filelist/RemoveButton.h"
 
-#include "BinaryData.h"
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileQueue.h"
 
 RemoveButton::RemoveButton (DragDropTableModel& ownerModel)
     : owner (ownerModel)
 {
-    auto image = [] { return juce::ImageCache::getFromMemory (BinaryData::Orvo_Xbutton_png, BinaryData::Orvo_Xbutton_pngSize); };
-    const juce::Colour noOverlay (0x00000000);
-
-    button.setImages (false, false, true,
-                      image(), 1.0f, noOverlay,
-                      image(), 1.0f, noOverlay,
-                      image(), 1.0f, noOverlay,
-                      0.0f);
+    const Artwork x ("Orvo_Xbutton_png");
+    button.setArtwork (x, x, x);
     button.addListener (this);
     addAndMakeVisible (button);
 }

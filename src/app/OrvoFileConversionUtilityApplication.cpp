@@ -3,6 +3,7 @@
 #include "AboutComponent.h"
 #include "ApplicationConstants.h"
 #include "CommandIDs.h"
+#include "DesktopScale.h"
 #include "DocumentLauncher.h"
 #include "MessageType.h"
 #include "UserGuideLocator.h"
@@ -28,6 +29,9 @@ void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // Every window, dialog and menu at the scale the desktop asks for.
+    DesktopScale::apply();
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);

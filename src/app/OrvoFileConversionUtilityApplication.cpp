@@ -11,6 +11,7 @@
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "mainscreen/PathLabel.h"
 
 const juce::String OrvoFileConversionUtilityApplication::getApplicationName()    { return applicationName; }
 const juce::String OrvoFileConversionUtilityApplication::getApplicationVersion() { return applicationVersion; }
@@ -178,10 +179,15 @@ void OrvoFileConversionUtilityApplication::openUserGuide()
         return;
     }
 
-    // The message names the Documents place, where a user can put a copy.
-    juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::NoIcon,
-                                            applicationName,
-                                            "Unable to find User Guide." + getUserGuideFile().getFullPathName());
+    // The message names the Documents place, where a user can put a copy; a
+    // home folder of thousands of characters gives way in its middle, so
+    // that the box and its button stay on the screen.
+    const auto message = "Unable to find User Guide." + getUserGuideFile().getFullPathName();
+    const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getAlertWindowMessageFont();
+    constexpr float narrowestBox = 350.0f;
+    constexpr int mostLines = 12;
+    juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::NoIcon, applicationName,
+                                            PathLabel::elideMiddle (message, font, narrowestBox, mostLines));
 }
 
 void OrvoFileConversionUtilityApplication::createMainWindow()

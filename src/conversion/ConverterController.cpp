@@ -412,24 +412,20 @@ bool ConverterController::showDialog (juce::AlertWindow& window, int& result)
     return true;
 }
 
-void ConverterController::fitLabelToText (juce::Label& label, juce::AlertWindow& window)
+void ConverterController::fitLabelToText (PathLabel& label, juce::AlertWindow& window)
 {
     // A long path wraps onto more lines than the label's standard 60 pixels
-    // hold, which would cut off its start and the end of the message.
-    constexpr int standardHeight = 60;
-    auto& lf = label.getLookAndFeel();
-    const auto font = lf.getLabelFont (label);
-    const auto border = lf.getLabelBorderSize (label);
+    // hold, which would cut off its start and the end of the message; a path
+    // of thousands of characters would push the buttons off the screen, so
+    // the label takes at most a third of the screen's height (and ten lines),
+    // and the path's middle gives way beyond that.
+    constexpr int standardHeight = 60, mostLines = 10;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+    const auto screenHeight = screen != nullptr ? screen->userArea.getHeight() : 600;
+    const auto lineHeight = label.getLookAndFeel().getLabelFont (label).getHeight();
+    const auto lines = juce::jlimit (2, mostLines, (int) ((float) screenHeight / 3.0f / lineHeight) - 1);
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (font, label.getText(), 0.0f, 0.0f,
-                             (float) (label.getWidth() - border.getLeftAndRight()), juce::Justification::left);
-
-    const auto textHeight = glyphs.getBoundingBox (0, -1, true).getHeight();
-    // One line to spare, since the label breaks its lines where it fits them.
-    const auto needed = (int) std::ceil (textHeight + font.getHeight()) + border.getTopAndBottom();
-
-    label.setSize (label.getWidth(), juce::jmax (standardHeight, needed));
+    label.fitHeightToText (standardHeight, lines);
     window.sendLookAndFeelChange();   // the dialog lays itself out again
 }
 

@@ -1,6 +1,7 @@
 #include "conversion/ConverterController.h"
 
 #include "app/MessageType.h"
+#include "mainscreen/DesktopFileChooser.h"
 
 ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& list,
                                           double& progress, juce::ActionBroadcaster& actionBroadcaster)
@@ -12,9 +13,6 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
       completeWindow ("Conversion Complete", "File conversion Complete", juce::MessageBoxIconType::NoIcon),
       fileExistsWindow ("File Exists", " ", juce::MessageBoxIconType::NoIcon),
       errorWindow ("Error Writing File", {}, juce::MessageBoxIconType::NoIcon),
-      folderChooser (std::make_shared<juce::FileChooser> ("Choose Output Folder ",
-                                                          juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                          juce::String(), true)),
       applyToAllToggle (std::make_unique<juce::ToggleButton>())
 {
     fileConverter.addListener (this);
@@ -44,9 +42,11 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
     errorLabel.setSize (350, 60);
     errorWindow.addCustomComponent (&errorLabel);
 
-    folderChoice = [chooser = folderChooser]
+    // The desktop's folder chooser, or the framework's browser with New Folder.
+    folderChoice = []
     {
-        return chooseOutputFolder (*chooser) ? chooser->getResult() : juce::File();
+        return DesktopFileChooser::chooseFolder ("Choose Output Folder ",
+                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     };
 
     setProgress (0.0);
@@ -128,13 +128,6 @@ void ConverterController::resetApplyToAll()
     applyToAll = false;
 }
 
-bool ConverterController::chooseOutputFolder (juce::FileChooser& chooser)
-{
-    return chooser.showDialog (juce::FileBrowserComponent::openMode
-                                   | juce::FileBrowserComponent::canSelectDirectories,
-                               nullptr);
-}
-
 void ConverterController::startConversion()
 {
     fileExistsPending = false;
@@ -159,8 +152,8 @@ void ConverterController::startConversion()
         return;
     }
 
-    // A copy of the choice (and with it the chooser) stays alive should the
-    // controller be deleted while the chooser is up.
+    // A copy of the choice stays alive should the controller be deleted
+    // while the chooser is up.
     const juce::WeakReference<ConverterController> self (this);
     const auto choice = folderChoice;
     choosingFolder = true;
@@ -475,11 +468,16 @@ void ConverterController::prepareForShutdown()
         window->removeFromDesktop();
     }
 
-    // The framework's own folder browser, if it is up, is cancelled too.
+    // The framework's own folder browser, if it is up, is cancelled too, even
+    // under its New Folder prompt.
     if (choosingFolder)
-        if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-            if (dynamic_cast<juce::FileChooserDialogBox*> (modal) != nullptr)
-                modal->exitModalState (0);
+    {
+        auto& modals = *juce::ModalComponentManager::getInstance();
+
+        for (int i = modals.getNumModalComponents(); --i >= 0;)
+            if (auto* browser = dynamic_cast<juce::FileChooserDialogBox*> (modals.getModalComponent (i)))
+                browser->exitModalState (0);
+    }
 
     fileExistsPending = false;
     errorPending = false;

@@ -56,7 +56,6 @@ public:
 private:
     void startConversion();
     void convertQueue();
-    static bool chooseOutputFolder (juce::FileChooser& chooser);
     void sendConversionComplete();
     void resetApplyToAll();
 
@@ -100,9 +99,6 @@ private:
 
     PathLabel errorLabel, existingFileLabel;
     juce::AlertWindow completeWindow, fileExistsWindow, errorWindow;
-    // Shared with a choice in progress: the main window may go (and delete the
-    // controller) while the chooser's modal loop is still running.
-    std::shared_ptr<juce::FileChooser> folderChooser;
     CustomLook look;
     std::unique_ptr<juce::ToggleButton> applyToAllToggle;
 

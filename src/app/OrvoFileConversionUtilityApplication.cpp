@@ -10,6 +10,7 @@
 #include "conversion/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
+#include "mainscreen/DesktopFileChooser.h"
 #include "mainscreen/MainWindowComponent.h"
 #include "mainscreen/PathLabel.h"
 
@@ -64,7 +65,7 @@ void OrvoFileConversionUtilityApplication::shutdown()
 
 void OrvoFileConversionUtilityApplication::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ convertCommand, aboutCommand, minimizeCommand,
+    commands.addArray ({ addFilesCommand, convertCommand, aboutCommand, minimizeCommand,
                          bringToFrontCommand, openUserGuideCommand, quitCommand });
 }
 
@@ -75,6 +76,13 @@ void OrvoFileConversionUtilityApplication::getCommandInfo (juce::CommandID comma
 
     switch (commandID)
     {
+        case addFilesCommand:
+            result.setInfo (juce::CharPointer_UTF8 ("Add Files\xe2\x80\xa6"), {}, category, 0);
+            result.addDefaultKeypress ('o', juce::ModifierKeys::commandModifier);
+            // Refused during a batch, as a drop is.
+            result.setActive (hasMainWindow && ! mainWindow->getController()->isConverting);
+            break;
+
         case convertCommand:
             result.setInfo ("Convert", {}, category, 0);
             result.setActive (hasMainWindow);
@@ -112,6 +120,10 @@ bool OrvoFileConversionUtilityApplication::perform (const InvocationInfo& info)
 {
     switch (info.commandID)
     {
+        case addFilesCommand:
+            addFiles();
+            break;
+
         case convertCommand:
             actionBroadcaster.sendActionMessage (getMessageString (MessageType::convert));
             break;
@@ -153,6 +165,30 @@ void OrvoFileConversionUtilityApplication::showAboutWindow()
     aboutWindow = about;
     about->toFront (true);
     about->getAboutComponent()->grabKeyboardFocus();   // for Escape and Return
+}
+
+void OrvoFileConversionUtilityApplication::addFiles()
+{
+    if (mainWindow == nullptr || mainWindow->getController()->isConverting)
+        return;
+
+    if (! addFilesFolder.isDirectory())
+        addFilesFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const auto chosen = DesktopFileChooser::chooseFilesAndFolders ("Add Files", addFilesFolder);
+
+    // The window may have gone meanwhile; a batch that started is refused by
+    // the table, as a drop would be.
+    if (mainWindow == nullptr || chosen.isEmpty())
+        return;
+
+    juce::StringArray paths;
+
+    for (auto& file : chosen)
+        paths.add (file.getFullPathName());
+
+    addFilesFolder = chosen.getFirst().getParentDirectory();
+    mainWindow->getContent()->getDropArea().getTable().filesDropped (paths, 0, 0);
 }
 
 void OrvoFileConversionUtilityApplication::bringMainWindowToFront()

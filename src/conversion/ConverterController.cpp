@@ -1,6 +1,7 @@
 #include "conversion/ConverterController.h"
 
 #include "app/MessageType.h"
+#include "mainscreen/ButtonKeys.h"
 #include "mainscreen/DesktopFileChooser.h"
 
 ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& list,
@@ -31,6 +32,10 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             button->setExplicitFocusOrder (button->getButtonText() == "Skip" ? 1 : 2);
     fileExistsWindow.setEscapeKeyCancels (true);
+
+    // Space presses the focused button of every dialog, as Return does.
+    for (auto* window : { &completeWindow, &fileExistsWindow, &errorWindow })
+        window->addKeyListener (&ButtonKeys::get());
     existingFileLabel.setSize (350, 60);
     fileExistsWindow.addCustomComponent (&existingFileLabel);
     fileExistsWindow.addCustomComponent (applyToAllToggle.get());
@@ -72,7 +77,10 @@ ConverterController::~ConverterController()
 
     // The look is declared after the dialogs and goes first.
     for (auto* window : { &completeWindow, &fileExistsWindow, &errorWindow })
+    {
         window->setLookAndFeel (nullptr);
+        window->removeKeyListener (&ButtonKeys::get());
+    }
 }
 
 void ConverterController::setFolderChoice (FolderChoice choice)

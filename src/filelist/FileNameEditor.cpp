@@ -3,6 +3,7 @@
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileInputFilter.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/CustomLook.h"
 #include "mainscreen/FallbackTypeface.h"
 
 FileNameEditor::FileNameEditor (DragDropTableModel& ownerModel)
@@ -16,15 +17,31 @@ FileNameEditor::FileNameEditor (DragDropTableModel& ownerModel)
     // characters it lacks.
     editor.setFont (FallbackTypeface::wrap (editor.getFont()));
     editor.setInputFilter (new FileInputFilter(), true);
-    addAndMakeVisible (editor);
     editor.addListener (this);
+    editor.addKeyListener (this);
+
+    // Tab stops at the cell, not in its editor.
+    focusStop.setWantsKeyboardFocus (true);
+    focusStop.setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    focusStop.addAndMakeVisible (editor);
+    addAndMakeVisible (focusStop);
 }
 
-FileNameEditor::~FileNameEditor() = default;
+FileNameEditor::~FileNameEditor()
+{
+    editor.removeKeyListener (this);
+}
 
 void FileNameEditor::resized()
 {
+    focusStop.setBounds (getLocalBounds());
     editor.setBoundsInset (juce::BorderSize<int> (2));
+}
+
+void FileNameEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (focusStop.hasKeyboardFocus (false) || (editingFromKeyboard && editor.hasKeyboardFocus (false)))
+        CustomLook::drawFocusRing (g, getLocalBounds().toFloat());
 }
 
 // The editor keeps the text colour that was current when its text was set, and
@@ -46,6 +63,56 @@ void FileNameEditor::takeTextColourFromLook()
     editor.applyColourToAllText (editor.findColour (juce::TextEditor::textColourId), true);
 }
 
+bool FileNameEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey || key == juce::KeyPress (juce::KeyPress::F2Key))
+    {
+        if (isEnabled())
+            beginEditing();
+
+        return true;
+    }
+
+    return false;
+}
+
+bool FileNameEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto modifiers = key.getModifiers();
+
+    if (modifiers.isAltDown() && ! modifiers.isCtrlDown())
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            return window->keyPressed (key);
+
+    return false;
+}
+
+void FileNameEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+void FileNameEditor::beginEditing()
+{
+    editingFromKeyboard = true;
+    editor.grabKeyboardFocus();
+    editor.selectAll();
+    repaint();
+}
+
+void FileNameEditor::endEditing()
+{
+    editing = false;
+
+    // Back to the cell when the edit began there; a click's edit just ends.
+    if (std::exchange (editingFromKeyboard, false))
+        focusStop.grabKeyboardFocus();
+    else
+        editor.giveAwayKeyboardFocus();
+
+    repaint();
+}
+
 void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
 {
     // During a batch the editor takes no input, so a change can only come from
@@ -55,10 +122,44 @@ void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
     if (owner.isConverting)
         return;
 
+    // The first change typed into the editor: Escape brings this name back.
+    if (! editing && editor.hasKeyboardFocus (false))
+    {
+        nameBeforeEditing = owner.getOutputName (row);
+        editing = true;
+    }
+
     const auto text = editor.getText();
 
     if (text.isNotEmpty())
         owner.fileQueue->setOutputName (row, text);
     else
         editor.setText (owner.getOutputName (row), true);
+}
+
+void FileNameEditor::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // Every change is in the queue already.
+    endEditing();
+}
+
+void FileNameEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    if (editing && ! owner.isConverting)
+    {
+        owner.fileQueue->setOutputName (row, nameBeforeEditing);
+        editor.setText (owner.getOutputName (row), false);
+    }
+
+    endEditing();
+}
+
+void FileNameEditor::textEditorFocusLost (juce::TextEditor&)
+{
+    editing = false;
+
+    if (! focusStop.hasKeyboardFocus (false))
+        editingFromKeyboard = false;
+
+    repaint();
 }

@@ -1,5 +1,6 @@
 #include "filelist/RemoveButton.h"
 
+#include "filelist/DragDrop.h"
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileQueue.h"
 
@@ -25,6 +26,14 @@ void RemoveButton::buttonClicked (juce::Button* clicked)
         return;
 
     // The refresh that follows may delete this very component (the last row's
-    // cells go), so nothing of it is touched after the call.
-    owner.fileQueue->removeEntry (row);
+    // cells go), so nothing of it is touched after the call. A press from the
+    // keyboard keeps the focus in the table.
+    const auto removedRow = row;
+    const bool fromKeyboard = button.hasKeyboardFocus (false);
+    const juce::Component::SafePointer<DragDrop> table (findParentComponentOfClass<DragDrop>());
+
+    owner.fileQueue->removeEntry (removedRow);
+
+    if (fromKeyboard && table != nullptr)
+        table->focusAfterRemoval (removedRow);
 }

@@ -114,9 +114,14 @@ void MainWindowComponent::actionListenerCallback (const juce::String& message)
     {
         convertButton.setEnabled (true);
         clearAllButton.setEnabled (true);
+
+        // A batch started from the keyboard gives the focus back to Convert.
+        if (std::exchange (convertHadFocus, false))
+            convertButton.grabKeyboardFocus();
     }
     else if (message == getMessageString (MessageType::convert))
     {
+        convertHadFocus = convertHadFocus || convertButton.hasKeyboardFocus (false);
         convertButton.setEnabled (false);
         clearAllButton.setEnabled (false);
     }

@@ -58,6 +58,7 @@ private:
     juce::Label convertedFilesLabel;
     juce::Label progressLabel;
     ArtworkButton clearAllButton;
+    bool convertHadFocus = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowComponent)
 };

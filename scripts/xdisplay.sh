@@ -1,6 +1,7 @@
 # Sourced by the run and test scripts: starts a virtual X display (Xvfb) when
 # none is usable, exports DISPLAY and stops it again on exit.
 #   orvo_start_display [with-window-manager]
+# ORVO_SCREEN sets the screen's size and depth (default 1280x1024x24).
 orvo_display_pid=""
 orvo_wm_pid=""
 
@@ -14,7 +15,7 @@ orvo_stop_display() {
 orvo_start_display() {
     n=90
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${ORVO_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     orvo_display_pid=$!
     export DISPLAY=":$n"
     i=0

@@ -6,9 +6,11 @@
 const juce::String AboutComponent::firstLegalLine (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 2026 Quillon. All rights reserved."));
 const juce::String AboutComponent::secondLegalLine ("Free software under the GNU General Public License v3.0.");
 
-AboutComponent::AboutComponent (juce::Image& picture)
-    : image (picture)
+AboutComponent::AboutComponent (const Artwork& art)
+    : picture (art)
 {
+    setWantsKeyboardFocus (true);
+
     versionLabel = std::make_unique<juce::Label> ("new label", "Version: " + applicationVersion);
     addAndMakeVisible (*versionLabel);
     versionLabel->setFont (juce::Font (15.0f, juce::Font::plain));
@@ -27,6 +29,20 @@ AboutComponent::~AboutComponent() = default;
 void AboutComponent::mouseUp (const juce::MouseEvent&)
 {
     // The framework's mouse dispatch notices that the window went away.
+    closeWindow();
+}
+
+bool AboutComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey && key != juce::KeyPress::returnKey)
+        return false;
+
+    closeWindow();
+    return true;
+}
+
+void AboutComponent::closeWindow()
+{
     if (auto* window = findParentComponentOfClass<AboutWindow>())
         delete window;
 }
@@ -38,7 +54,7 @@ void AboutComponent::resized()
 
 void AboutComponent::paint (juce::Graphics& g)
 {
-    g.drawImage (image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
+    picture.draw (g, getLocalBounds().toFloat());
 
     g.setColour (juce::Colours::black);
     g.setFont (juce::Font (15.0f, juce::Font::plain));

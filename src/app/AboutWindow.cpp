@@ -2,14 +2,13 @@
 
 #include "AboutComponent.h"
 #include "ApplicationIcon.h"
-#include "BinaryData.h"
 
 AboutWindow::AboutWindow()
-    : juce::ResizableWindow ({}, true)
+    : juce::ResizableWindow ({}, true),
+      aboutArt ("Orvo_About_png")
 {
-    aboutImage = juce::ImageCache::getFromMemory (BinaryData::Orvo_About_png, BinaryData::Orvo_About_pngSize);
-    aboutComponent = std::make_unique<AboutComponent> (aboutImage);
-    aboutComponent->setSize (aboutImage.getWidth(), aboutImage.getHeight());
+    aboutComponent = std::make_unique<AboutComponent> (aboutArt);
+    aboutComponent->setSize (aboutArt.getWidth(), aboutArt.getHeight());
     setContentNonOwned (aboutComponent.get(), true);
     setUsingNativeTitleBar (false);
     setResizable (false, false);
@@ -24,5 +23,4 @@ AboutWindow::~AboutWindow()
     masterReference.clear();
     clearContentComponent();
     aboutComponent.reset();
-    aboutImage = {};
 }

@@ -2,10 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "mainscreen/Artwork.h"
+
 class AboutComponent;
 
 /** The About window: the picture with the version and two legal lines, framed
-    by a one-pixel border, always on top; a click on it closes it. */
+    by a one-pixel border, always on top; a click on it closes it, and so do
+    Escape and Return. */
 class AboutWindow : public juce::ResizableWindow
 {
 public:
@@ -15,8 +18,8 @@ public:
     AboutComponent* getAboutComponent() const noexcept  { return aboutComponent.get(); }
 
 private:
+    Artwork aboutArt;
     std::unique_ptr<AboutComponent> aboutComponent;
-    juce::Image aboutImage;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AboutWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutWindow)

@@ -3,6 +3,7 @@
 /** The application's commands, as the command manager knows them. */
 enum CommandIDs
 {
+    addFilesCommand      = 0x200030,
     convertCommand       = 0x200040,
     quitCommand          = 0x200050,
     aboutCommand         = 0x200060,

@@ -24,6 +24,7 @@ juce::PopupMenu MainMenuModel::getMenuForIndex (int, const juce::String& menuNam
 
     if (menuName == "File")
     {
+        menu.addCommandItem (commandManager, addFilesCommand);
         menu.addCommandItem (commandManager, convertCommand);
         menu.addSeparator();
         menu.addCommandItem (commandManager, quitCommand);

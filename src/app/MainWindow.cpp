@@ -3,6 +3,7 @@
 #include "ApplicationConstants.h"
 #include "ApplicationIcon.h"
 #include "conversion/batch/ConverterController.h"
+#include "mainscreen/ButtonKeys.h"
 #include "mainscreen/MainWindowComponent.h"
 
 MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,
@@ -20,6 +21,13 @@ MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,
     conversionInProcessAlert.addButton ("Close Window", 1);
     conversionInProcessAlert.addButton ("Finish Conversion", 0);
     conversionInProcessAlert.setLookAndFeel (&customLook);
+
+    // The focus starts on Finish Conversion, so that Return (and Space, and
+    // Escape anyway) never stops a batch by accident.
+    for (auto* child : conversionInProcessAlert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            button->setExplicitFocusOrder (button->getButtonText() == "Finish Conversion" ? 1 : 2);
+    conversionInProcessAlert.addKeyListener (&ButtonKeys::get());
 
     addKeyListener (commandManager->getKeyMappings());
     setUsingNativeTitleBar (true);
@@ -41,6 +49,7 @@ MainWindow::~MainWindow()
     content.reset();
 
     removeKeyListener (commandManager->getKeyMappings());   // does nothing if it is not one
+    conversionInProcessAlert.removeKeyListener (&ButtonKeys::get());
 
     setMenuBar (nullptr);
     masterReference.clear();
@@ -71,4 +80,47 @@ void MainWindow::closeButtonPressed()
 
     delete this;
     juce::JUCEApplication::quit();
+}
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    auto* menuBar = dynamic_cast<juce::MenuBarComponent*> (getMenuBarComponent());
+
+    if (menuBar != nullptr && key == juce::KeyPress (juce::KeyPress::F10Key))
+    {
+        menuBar->showMenu (0);
+        return true;
+    }
+
+    if (menuBar != nullptr && modifiers.isAltDown() && ! modifiers.isCtrlDown() && ! modifiers.isShiftDown())
+    {
+        const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+        const auto names = menuBar->getModel() != nullptr ? menuBar->getModel()->getMenuBarNames() : juce::StringArray();
+
+        for (int i = 0; i < names.size(); ++i)
+        {
+            if (juce::CharacterFunctions::toUpperCase (names[i][0]) == letter)
+            {
+                menuBar->showMenu (i);
+                return true;
+            }
+        }
+    }
+
+    // With the focus on the window itself, Tab has nowhere to go on from:
+    // it goes to the first control (Shift+Tab to the last).
+    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false))
+    {
+        juce::KeyboardFocusTraverser traverser;
+        const auto controls = traverser.getAllComponents (this);
+
+        if (! controls.empty())
+        {
+            (modifiers.isShiftDown() ? controls.back() : controls.front())->grabKeyboardFocus();
+            return true;
+        }
+    }
+
+    return juce::DocumentWindow::keyPressed (key);
 }

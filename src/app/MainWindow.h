@@ -10,7 +10,11 @@ class MainWindowComponent;
 /** The application's one document window: 420 x 720 inside the native frame,
     the menu bar and under it the main window component. It owns the content
     and the conversion controller. Closing it quits the application; during a
-    batch it first asks "Conversion in Process". */
+    batch it first asks "Conversion in Process", where Return and Escape let
+    the batch finish.
+
+    From the keyboard, F10 opens the first menu and Alt with a menu's first
+    letter opens that menu; Tab starts at the first control. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
@@ -20,6 +24,7 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     MainWindowComponent* getContent() const noexcept        { return content.get(); }
     ConverterController* getController() const noexcept     { return controller.get(); }

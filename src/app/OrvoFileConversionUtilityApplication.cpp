@@ -1,14 +1,18 @@
 #include "OrvoFileConversionUtilityApplication.h"
 
+#include "AboutComponent.h"
 #include "ApplicationConstants.h"
 #include "CommandIDs.h"
+#include "DesktopScale.h"
 #include "DocumentLauncher.h"
 #include "MessageType.h"
 #include "UserGuideLocator.h"
 #include "conversion/batch/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
+#include "mainscreen/DesktopFileChooser.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "mainscreen/PathLabel.h"
 
 const juce::String OrvoFileConversionUtilityApplication::getApplicationName()    { return applicationName; }
 const juce::String OrvoFileConversionUtilityApplication::getApplicationVersion() { return applicationVersion; }
@@ -27,6 +31,9 @@ void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // Every window, dialog and menu at the scale the desktop asks for.
+    DesktopScale::apply();
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (this);
@@ -58,7 +65,7 @@ void OrvoFileConversionUtilityApplication::shutdown()
 
 void OrvoFileConversionUtilityApplication::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ convertCommand, aboutCommand, minimizeCommand,
+    commands.addArray ({ addFilesCommand, convertCommand, aboutCommand, minimizeCommand,
                          bringToFrontCommand, openUserGuideCommand, quitCommand });
 }
 
@@ -69,6 +76,13 @@ void OrvoFileConversionUtilityApplication::getCommandInfo (juce::CommandID comma
 
     switch (commandID)
     {
+        case addFilesCommand:
+            result.setInfo (juce::CharPointer_UTF8 ("Add Files\xe2\x80\xa6"), {}, category, 0);
+            result.addDefaultKeypress ('o', juce::ModifierKeys::commandModifier);
+            // Refused during a batch, as a drop is.
+            result.setActive (hasMainWindow && ! mainWindow->getController()->isConverting);
+            break;
+
         case convertCommand:
             result.setInfo ("Convert", {}, category, 0);
             result.setActive (hasMainWindow);
@@ -106,6 +120,10 @@ bool OrvoFileConversionUtilityApplication::perform (const InvocationInfo& info)
 {
     switch (info.commandID)
     {
+        case addFilesCommand:
+            addFiles();
+            break;
+
         case convertCommand:
             actionBroadcaster.sendActionMessage (getMessageString (MessageType::convert));
             break;
@@ -146,6 +164,31 @@ void OrvoFileConversionUtilityApplication::showAboutWindow()
     auto* about = new AboutWindow();   // a desktop window that deletes itself when clicked
     aboutWindow = about;
     about->toFront (true);
+    about->getAboutComponent()->grabKeyboardFocus();   // for Escape and Return
+}
+
+void OrvoFileConversionUtilityApplication::addFiles()
+{
+    if (mainWindow == nullptr || mainWindow->getController()->isConverting)
+        return;
+
+    if (! addFilesFolder.isDirectory())
+        addFilesFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    const auto chosen = DesktopFileChooser::chooseFilesAndFolders ("Add Files", addFilesFolder);
+
+    // The window may have gone meanwhile; a batch that started is refused by
+    // the table, as a drop would be.
+    if (mainWindow == nullptr || chosen.isEmpty())
+        return;
+
+    juce::StringArray paths;
+
+    for (auto& file : chosen)
+        paths.add (file.getFullPathName());
+
+    addFilesFolder = chosen.getFirst().getParentDirectory();
+    mainWindow->getContent()->getDropArea().getTable().filesDropped (paths, 0, 0);
 }
 
 void OrvoFileConversionUtilityApplication::bringMainWindowToFront()
@@ -172,10 +215,15 @@ void OrvoFileConversionUtilityApplication::openUserGuide()
         return;
     }
 
-    // The message names the Documents place, where a user can put a copy.
-    juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::NoIcon,
-                                            applicationName,
-                                            "Unable to find User Guide." + getUserGuideFile().getFullPathName());
+    // The message names the Documents place, where a user can put a copy; a
+    // home folder of thousands of characters gives way in its middle, so
+    // that the box and its button stay on the screen.
+    const auto message = "Unable to find User Guide." + getUserGuideFile().getFullPathName();
+    const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getAlertWindowMessageFont();
+    constexpr float narrowestBox = 350.0f;
+    constexpr int mostLines = 12;
+    juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::NoIcon, applicationName,
+                                            PathLabel::elideMiddle (message, font, narrowestBox, mostLines));
 }
 
 void OrvoFileConversionUtilityApplication::createMainWindow()

@@ -9,7 +9,7 @@
 #include "MainWindow.h"
 
 /** The application object: owns the long-lived pieces of the program, builds
-    the main window and performs the six application commands. */
+    the main window and performs the seven application commands. */
 class OrvoFileConversionUtilityApplication : public juce::JUCEApplication
 {
 public:
@@ -28,6 +28,10 @@ public:
 
     void createMainWindow();
     void showAboutWindow();
+
+    /** Asks for files and folders and queues them exactly as a drop on the
+        table queues them; nothing while a batch runs. */
+    void addFiles();
     void bringMainWindowToFront();
     void openUserGuide();
 
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     std::unique_ptr<FileQueue> fileQueue;
     juce::WeakReference<AboutWindow> aboutWindow;
+    juce::File addFilesFolder;   // where "Add Files…" opens: last time's folder
     double progress;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoFileConversionUtilityApplication)

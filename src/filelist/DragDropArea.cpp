@@ -1,6 +1,5 @@
 #include "filelist/DragDropArea.h"
 
-#include "BinaryData.h"
 #include "filelist/DragDropTableModel.h"
 
 const juce::String DragDropArea::heading ("DROP SAMPLES HERE TO CONVERT");
@@ -11,10 +10,9 @@ namespace
 }
 
 DragDropArea::DragDropArea (DragDropTableModel* model)
-    : table (model)
+    : background ("Orvo_DropSampleBackground_png"),
+      table (model)
 {
-    background = juce::ImageCache::getFromMemory (BinaryData::Orvo_DropSampleBackground_png,
-                                                  BinaryData::Orvo_DropSampleBackground_pngSize);
     setSize (background.getWidth(), background.getHeight() + 20);
     configureTable();
     addAndMakeVisible (table);
@@ -41,6 +39,8 @@ void DragDropArea::configureTable()
     header.addColumn ("Output File", 3, width / 2);
 
     table.getViewport()->setScrollBarsShown (true, false);
+    // The keyboard stops at the rows' controls, not at the table itself.
+    table.setWantsKeyboardFocus (false);
     table.setHeaderHeight (0);
     table.setModel (table.getTableModel());
 }
@@ -49,7 +49,7 @@ void DragDropArea::paint (juce::Graphics& g)
 {
     const juce::Colour grey (133, 133, 133);
     g.setColour (grey);
-    g.drawImageAt (background, 0, imageTop, false);
+    background.draw (g, background.getBounds().withY (imageTop).toFloat());
 
     juce::Font font (18.0f, juce::Font::plain);
     font.setExtraKerningFactor (0.08f);

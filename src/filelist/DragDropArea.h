@@ -2,6 +2,7 @@
 
 #include "filelist/DragDrop.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/Artwork.h"
 
 #include <atomic>
 
@@ -43,7 +44,7 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    juce::Image background;
+    Artwork background;
     DragDrop table;
     juce::uint32 lastRefresh = 0;
     std::atomic<bool> refreshDue { false };   // a refresh for another thread's change is on its way

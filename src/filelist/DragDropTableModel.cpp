@@ -5,10 +5,12 @@
 #include "filelist/FileNameText.h"
 #include "filelist/FileQueue.h"
 #include "filelist/RemoveButton.h"
+#include "mainscreen/FallbackTypeface.h"
 
 DragDropTableModel::DragDropTableModel (FileQueue* queue)
     : fileQueue (queue),
-      rows (queue->getEntries())   // a window built again shows the queue it finds
+      rows (queue->getEntries()),   // a window built again shows the queue it finds
+      nameFont (FallbackTypeface::wrap (juce::Font()))   // the row's own font, with fallback faces
 {
 }
 
@@ -54,6 +56,7 @@ void DragDropTableModel::paintCell (juce::Graphics& g, int rowNumber, int column
     if (columnId != 2)
         return;
 
+    g.setFont (nameFont);
     g.drawText (getInputFileName (rowNumber), 0, 0, width - 5, height,
                 juce::Justification::centredLeft, false);
 }

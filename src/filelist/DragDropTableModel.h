@@ -42,6 +42,10 @@ public:
     juce::String getInputFileName (int row) const;
     juce::String getOutputName (int row) const;
 
+    /** The font of the names in the table: the framework's default font,
+        drawing characters it lacks with other installed faces. */
+    const juce::Font& getNameFont() const noexcept  { return nameFont; }
+
     /** The application's queue; not owned. */
     FileQueue* const fileQueue;
 
@@ -54,6 +58,7 @@ public:
 
 private:
     juce::Array<FileQueueEntry> rows;
+    const juce::Font nameFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropTableModel)
 };

@@ -3,6 +3,8 @@
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileInputFilter.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/CustomLook.h"
+#include "mainscreen/FallbackTypeface.h"
 
 namespace
 {
@@ -16,16 +18,35 @@ FileNameEditor::FileNameEditor (DragDropTableModel& ownerModel)
                      juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
         editor.setColour (id, juce::Colours::transparentWhite);
 
+    // Names in any script: the editor's own font, with other faces for the
+    // characters it lacks.
+    editor.setFont (FallbackTypeface::wrap (editor.getFont()));
     editor.setInputFilter (new FileInputFilter(), true);
-    addAndMakeVisible (editor);
     editor.addListener (this);
+    editor.addKeyListener (this);
+
+    // Tab stops at the cell, not in its editor.
+    focusStop.setWantsKeyboardFocus (true);
+    focusStop.setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    focusStop.addAndMakeVisible (editor);
+    addAndMakeVisible (focusStop);
 }
 
-FileNameEditor::~FileNameEditor() = default;
+FileNameEditor::~FileNameEditor()
+{
+    editor.removeKeyListener (this);
+}
 
 void FileNameEditor::resized()
 {
+    focusStop.setBounds (getLocalBounds());
     editor.setBoundsInset (juce::BorderSize<int> (2));
+}
+
+void FileNameEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (focusStop.hasKeyboardFocus (false) || (editingFromKeyboard && editor.hasKeyboardFocus (false)))
+        CustomLook::drawFocusRing (g, getLocalBounds().toFloat());
 }
 
 // The editor keeps the text colour that was current when its text was set, and
@@ -68,15 +89,59 @@ void FileNameEditor::showName (const juce::String& name)
     editor.setText (name, false);
 }
 
-void FileNameEditor::endEdit()
+bool FileNameEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (showingRefusedName)
-        showName (owner.getOutputName (row));
+    if (key == juce::KeyPress::returnKey || key == juce::KeyPress (juce::KeyPress::F2Key))
+    {
+        if (isEnabled())
+            beginEditing();
+
+        return true;
+    }
+
+    return false;
 }
 
-void FileNameEditor::textEditorReturnKeyPressed (juce::TextEditor&)  { endEdit(); }
-void FileNameEditor::textEditorEscapeKeyPressed (juce::TextEditor&)  { endEdit(); }
-void FileNameEditor::textEditorFocusLost (juce::TextEditor&)         { endEdit(); }
+bool FileNameEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto modifiers = key.getModifiers();
+
+    if (modifiers.isAltDown() && ! modifiers.isCtrlDown())
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            return window->keyPressed (key);
+
+    return false;
+}
+
+void FileNameEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+void FileNameEditor::beginEditing()
+{
+    editingFromKeyboard = true;
+    editor.grabKeyboardFocus();
+    editor.selectAll();
+    repaint();
+}
+
+void FileNameEditor::endEditing()
+{
+    editing = false;
+
+    // A refused name never stands: the stored one comes back.
+    if (showingRefusedName)
+        showName (owner.getOutputName (row));
+
+    // Back to the cell when the edit began there; a click's edit just ends.
+    if (std::exchange (editingFromKeyboard, false))
+        focusStop.grabKeyboardFocus();
+    else
+        editor.giveAwayKeyboardFocus();
+
+    repaint();
+}
 
 void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
 {
@@ -86,6 +151,13 @@ void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
     // entry the previous entry's name.
     if (owner.isConverting)
         return;
+
+    // The first change typed into the editor: Escape brings this name back.
+    if (! editing && editor.hasKeyboardFocus (false))
+    {
+        nameBeforeEditing = owner.getOutputName (row);
+        editing = true;
+    }
 
     const auto text = editor.getText();
 
@@ -98,4 +170,34 @@ void FileNameEditor::textEditorTextChanged (juce::TextEditor&)
 
     // An accepted name is put back in its stored form by the refresh that the queue's notification causes.
     showRefusal (! owner.fileQueue->setOutputName (row, text));
+}
+
+void FileNameEditor::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    // Every change is in the queue already.
+    endEditing();
+}
+
+void FileNameEditor::textEditorEscapeKeyPressed (juce::TextEditor&)
+{
+    if (editing && ! owner.isConverting)
+    {
+        owner.fileQueue->setOutputName (row, nameBeforeEditing);
+        showName (owner.getOutputName (row));
+    }
+
+    endEditing();
+}
+
+void FileNameEditor::textEditorFocusLost (juce::TextEditor&)
+{
+    editing = false;
+
+    if (showingRefusedName)
+        showName (owner.getOutputName (row));
+
+    if (! focusStop.hasKeyboardFocus (false))
+        editingFromKeyboard = false;
+
+    repaint();
 }

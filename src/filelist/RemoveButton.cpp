@@ -1,20 +1,14 @@
 #include "filelist/RemoveButton.h"
 
-#include "BinaryData.h"
+#include "filelist/DragDrop.h"
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileQueue.h"
 
 RemoveButton::RemoveButton (DragDropTableModel& ownerModel)
     : owner (ownerModel)
 {
-    auto image = [] { return juce::ImageCache::getFromMemory (BinaryData::Orvo_Xbutton_png, BinaryData::Orvo_Xbutton_pngSize); };
-    const juce::Colour noOverlay (0x00000000);
-
-    button.setImages (false, false, true,
-                      image(), 1.0f, noOverlay,
-                      image(), 1.0f, noOverlay,
-                      image(), 1.0f, noOverlay,
-                      0.0f);
+    const Artwork x ("Orvo_Xbutton_png");
+    button.setArtwork (x, x, x);
     button.addListener (this);
     addAndMakeVisible (button);
 }
@@ -32,6 +26,14 @@ void RemoveButton::buttonClicked (juce::Button* clicked)
         return;
 
     // The refresh that follows may delete this very component (the last row's
-    // cells go), so nothing of it is touched after the call.
-    owner.fileQueue->removeEntry (row);
+    // cells go), so nothing of it is touched after the call. A press from the
+    // keyboard keeps the focus in the table.
+    const auto removedRow = row;
+    const bool fromKeyboard = button.hasKeyboardFocus (false);
+    const juce::Component::SafePointer<DragDrop> table (findParentComponentOfClass<DragDrop>());
+
+    owner.fileQueue->removeEntry (removedRow);
+
+    if (fromKeyboard && table != nullptr)
+        table->focusAfterRemoval (removedRow);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "mainscreen/ArtworkButton.h"
 
 class DragDropTableModel;
 
@@ -16,7 +16,7 @@ public:
     void buttonClicked (juce::Button*) override;
 
     /** The X image button itself. */
-    juce::ImageButton& getButton() noexcept  { return button; }
+    ArtworkButton& getButton() noexcept  { return button; }
 
     /** The queue index this cell stands for, set by the model at every refresh. */
     int row = 0;
@@ -24,7 +24,7 @@ public:
 
 private:
     DragDropTableModel& owner;
-    juce::ImageButton button;
+    ArtworkButton button { "Remove File" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RemoveButton)
 };

@@ -1,8 +1,16 @@
 #include "mainscreen/CustomLook.h"
 
+#include "mainscreen/FallbackTypeface.h"
+
 const juce::Colour CustomLook::barTop    { 0xffc51530 };
 const juce::Colour CustomLook::barMiddle { 0xffcb294f };
 const juce::Colour CustomLook::barBottom { 0xff9e0414 };
+
+CustomLook::CustomLook()
+{
+    // Text boxes of dialogs (a new folder's name, the browser's file name).
+    setColour (juce::TextEditor::focusedOutlineColourId, focusRing);
+}
 
 void CustomLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                    bool isMouseOverButton, bool isButtonDown)
@@ -22,6 +30,10 @@ void CustomLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button
     const auto textX = (int) tickWidth + 5;
     g.drawFittedText (button.getButtonText(), textX, 0, button.getWidth() - textX - 2, button.getHeight(),
                       juce::Justification::centredLeft, 10, 0.7f);
+
+    // Around the text only: the box keeps its place at the origin.
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat().withTrimmedLeft ((float) textX - 3.0f), 0.0f);
 }
 
 void CustomLook::drawTickBox (juce::Graphics& g, juce::Component&,
@@ -47,10 +59,37 @@ void CustomLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, 
     juce::LookAndFeel_V3::drawButtonBackground (g, button, backgroundColour, isMouseOverButton, isButtonDown);
 
     if (button.hasKeyboardFocus (false))
-    {
-        g.setColour (focusRing);
-        g.drawRoundedRectangle (button.getLocalBounds().toFloat().reduced (2.0f), 3.0f, 2.0f);
-    }
+        drawFocusRing (g, button.getLocalBounds().toFloat());
+}
+
+void CustomLook::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area, float inset)
+{
+    // The stroke lies wholly inside the area even without an inset.
+    g.setColour (focusRing);
+    g.drawRoundedRectangle (area.reduced (juce::jmax (inset, 1.0f)), 3.0f, 2.0f);
+}
+
+void CustomLook::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                                  const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button)
+{
+    juce::LookAndFeel_V3::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
+
+    if (button.hasKeyboardFocus (false))
+        drawFocusRing (g, button.getLocalBounds().toFloat(), 0.0f);
+}
+
+void CustomLook::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                               int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+{
+    juce::LookAndFeel_V3::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+
+    if (box.hasKeyboardFocus (true))
+        drawFocusRing (g, box.getLocalBounds().toFloat(), 0.0f);
+}
+
+juce::Font CustomLook::getLabelFont (juce::Label& label)
+{
+    return FallbackTypeface::wrap (juce::LookAndFeel_V3::getLabelFont (label));
 }
 
 void CustomLook::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar,

@@ -1,48 +1,33 @@
 #include "MainWindowComponent.h"
 
-#include "BinaryData.h"
 #include "app/MessageType.h"
 #include "conversion/batch/ConverterController.h"
 #include "filelist/DragDropArea.h"
+#include "mainscreen/FallbackTypeface.h"
 #include "mainscreen/TypefaceResolver.h"
 
 const juce::Colour MainWindowComponent::labelColour (0xff858585);
-
-namespace
-{
-    juce::Image xButtonImage()
-    {
-        return juce::ImageCache::getFromMemory (BinaryData::Orvo_Xbutton_png, BinaryData::Orvo_Xbutton_pngSize);
-    }
-}
 
 MainWindowComponent::MainWindowComponent (std::unique_ptr<DragDropArea> area,
                                           std::unique_ptr<juce::ProgressBar> bar,
                                           std::unique_ptr<juce::TextEditor> list,
                                           juce::ActionBroadcaster& bus,
                                           ConverterController& converterController)
-    : controller (&converterController),
+    : background ("Orvo_Background_png"),
+      controller (&converterController),
       broadcaster (&bus),
       dropArea (std::move (area)),
+      convertedFilesBackground ("Orvo_ConvertedFilesBackground_png"),
+      convertButton ("Convert"),
       progressBar (std::move (bar)),
-      convertedFilesList (std::move (list))
+      convertedFilesList (std::move (list)),
+      clearAllButton ("Clear All")
 {
     jassert (dropArea != nullptr && progressBar != nullptr && convertedFilesList != nullptr);
 
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::Orvo_Background_png, BinaryData::Orvo_Background_pngSize);
-    convertNormalImage = juce::ImageCache::getFromMemory (BinaryData::Orvo_ConvertButton_Off_png, BinaryData::Orvo_ConvertButton_Off_pngSize);
-    convertDownImage = juce::ImageCache::getFromMemory (BinaryData::Orvo_ConvertButton_Pressed_png, BinaryData::Orvo_ConvertButton_Pressed_pngSize);
-    convertOverImage = juce::ImageCache::getFromMemory (BinaryData::Orvo_ConvertButton_Hover_png, BinaryData::Orvo_ConvertButton_Hover_pngSize);
-    convertedFilesBackgroundImage = juce::ImageCache::getFromMemory (BinaryData::Orvo_ConvertedFilesBackground_png,
-                                                                     BinaryData::Orvo_ConvertedFilesBackground_pngSize);
-
-    const juce::Colour noTint (0x00ffffff);
-    convertButton.setImages (true, false, true,
-                             convertNormalImage, 1.0f, noTint,
-                             convertOverImage, 1.0f, noTint,
-                             convertDownImage, 1.0f, noTint,
-                             0.0f);
-    convertButton.setSize (convertDownImage.getWidth(), convertDownImage.getHeight());
+    const Artwork convertPressed ("Orvo_ConvertButton_Pressed_png");
+    convertButton.setArtwork (Artwork ("Orvo_ConvertButton_Off_png"), Artwork ("Orvo_ConvertButton_Hover_png"), convertPressed);
+    convertButton.setSize (convertPressed.getWidth(), convertPressed.getHeight());
     convertButton.addListener (this);
 
     // Added in stacking order, the last on top.
@@ -62,6 +47,9 @@ MainWindowComponent::MainWindowComponent (std::unique_ptr<DragDropArea> area,
     convertedFilesList->setReadOnly (true);
     convertedFilesList->setCaretVisible (false);
     convertedFilesList->setMultiLine (true, true);
+    // A display, not a control: the keyboard's Tab order passes it by.
+    convertedFilesList->setWantsKeyboardFocus (false);
+    convertedFilesList->setFont (FallbackTypeface::wrap (convertedFilesList->getFont()));
     addAndMakeVisible (*convertedFilesList);
 
     convertedFilesLabel.setText ("CONVERTED FILES", juce::dontSendNotification);
@@ -78,14 +66,8 @@ MainWindowComponent::MainWindowComponent (std::unique_ptr<DragDropArea> area,
     progressLabel.setColour (juce::Label::textColourId, labelColour);
     addAndMakeVisible (progressLabel);
 
-    const auto x = xButtonImage();
-    const juce::Colour clear (0x00000000);
-    clearAllButton.setImages (false, true, true,
-                              x, 1.0f, clear,
-                              x, 1.0f, clear,
-                              x, 1.0f, clear,
-                              0.0f);
-    clearAllButton.setName ("Clear All");
+    const Artwork x ("Orvo_Xbutton_png");
+    clearAllButton.setArtwork (x, x, x);
     clearAllButton.addListener (this);
     addAndMakeVisible (clearAllButton);
 }
@@ -101,22 +83,19 @@ void MainWindowComponent::resized()
     convertButton.setBounds (290, dropArea->getBottom() + 1, convertButton.getWidth(), convertButton.getHeight());
     progressBar->setBounds (16, 440, dropArea->getWidth(), 25);
     convertedFilesList->setBounds (progressBar->getX(), 508,
-                                   convertedFilesBackgroundImage.getWidth(), convertedFilesBackgroundImage.getHeight());
+                                   convertedFilesBackground.getWidth(), convertedFilesBackground.getHeight());
     progressLabel.setBounds (progressBar->getX(), progressBar->getBottom() + 5, progressBar->getWidth(), 15);
     convertedFilesLabel.setBounds (16, convertedFilesList->getY() - 23, progressBar->getWidth(), progressBar->getHeight());
 
-    const auto x = xButtonImage();
+    const auto x = clearAllButton.getNormalImage();
     clearAllButton.setBounds (dropArea->getX() + 11, dropArea->getBottom() + 1, x.getWidth(), x.getHeight());
 }
 
 void MainWindowComponent::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colours::black);
-    g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(),
-                 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
-    g.drawImageWithin (convertedFilesBackgroundImage, 16, 508,
-                       convertedFilesBackgroundImage.getWidth(), convertedFilesBackgroundImage.getHeight(),
-                       juce::RectanglePlacement::centred);
+    background.draw (g, getLocalBounds().toFloat());
+    convertedFilesBackground.draw (g, convertedFilesBackground.getBounds().withPosition (16, 508).toFloat());
     g.drawText ("Clear All", clearAllButton.getRight(), clearAllButton.getY(), getWidth(), clearAllButton.getHeight(),
                 juce::Justification::centredLeft, false);
 }
@@ -135,9 +114,14 @@ void MainWindowComponent::actionListenerCallback (const juce::String& message)
     {
         convertButton.setEnabled (true);
         clearAllButton.setEnabled (true);
+
+        // A batch started from the keyboard gives the focus back to Convert.
+        if (std::exchange (convertHadFocus, false))
+            convertButton.grabKeyboardFocus();
     }
     else if (message == getMessageString (MessageType::convert))
     {
+        convertHadFocus = convertHadFocus || convertButton.hasKeyboardFocus (false);
         convertButton.setEnabled (false);
         clearAllButton.setEnabled (false);
     }

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "mainscreen/Artwork.h"
+#include "mainscreen/ArtworkButton.h"
+
 class ConverterController;
 class DragDropArea;
 
@@ -34,8 +37,8 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
     DragDropArea& getDropArea() noexcept                 { return *dropArea; }
-    juce::ImageButton& getConvertButton() noexcept       { return convertButton; }
-    juce::ImageButton& getClearAllButton() noexcept      { return clearAllButton; }
+    ArtworkButton& getConvertButton() noexcept           { return convertButton; }
+    ArtworkButton& getClearAllButton() noexcept          { return clearAllButton; }
     juce::ProgressBar& getProgressBar() noexcept         { return *progressBar; }
     juce::TextEditor& getConvertedFilesList() noexcept   { return *convertedFilesList; }
     juce::Label& getConvertedFilesLabel() noexcept       { return convertedFilesLabel; }
@@ -44,20 +47,18 @@ public:
     static const juce::Colour labelColour;
 
 private:
-    juce::Image backgroundImage;
+    Artwork background;
     ConverterController* controller;
     juce::ActionBroadcaster* broadcaster;
     std::unique_ptr<DragDropArea> dropArea;
-    juce::Image convertNormalImage;
-    juce::Image convertDownImage;
-    juce::Image convertOverImage;
-    juce::Image convertedFilesBackgroundImage;
-    juce::ImageButton convertButton;
+    Artwork convertedFilesBackground;
+    ArtworkButton convertButton;
     std::unique_ptr<juce::ProgressBar> progressBar;
     std::unique_ptr<juce::TextEditor> convertedFilesList;
     juce::Label convertedFilesLabel;
     juce::Label progressLabel;
-    juce::ImageButton clearAllButton;
+    ArtworkButton clearAllButton;
+    bool convertHadFocus = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowComponent)
 };

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the application's artwork and writes the eleven embedded resources
-into this folder.
+"""Draws the application's artwork and writes the embedded resources into
+this folder: the eleven pictures and containers at their own size, and the
+window's pictures once more at twice the size ("<name>_2x.png") for screens
+with two pixels to the point.
 
 Needs ImageMagick's `convert` (with its JPEG 2000 delegate) and the URW fonts
 (fonts-urw-base35); everything else is the Python standard library. The ICO and
@@ -49,11 +51,25 @@ def convert(*args):
     run(["convert", *args])
 
 
-def save_png(source_args, name):
+def output_name(name, s):
+    """The resource's file name at scale s: "_2x" before the extension at 2."""
+    if s == 1:
+        return name
+    stem, ext = os.path.splitext(name)
+    return f"{stem}_{s}x{ext}"
+
+
+def save_png(source_args, name, s=1):
     """Runs convert on the given drawing and writes an 8-bit RGBA,
     non-interlaced PNG without time stamps."""
     convert(*source_args, "-strip", "-interlace", "none", "-depth", "8",
-            "-define", "png:exclude-chunks=date,time", "PNG32:" + os.path.join(HERE, name))
+            "-define", "png:exclude-chunks=date,time", "PNG32:" + os.path.join(HERE, output_name(name, s)))
+
+
+def n(value):
+    """A length for ImageMagick: whole numbers without a decimal point, as
+    the pictures at their own size have always been drawn."""
+    return f"{value:g}"
 
 
 def raw_rgba(png_path, size):
@@ -87,16 +103,19 @@ def dark_panel(w, h):
     return ["-size", f"{w}x{h}", f"gradient:{CHARCOAL_TOP}-{CHARCOAL_BOTTOM}"]
 
 
-def card_layer(w, h, x0, y0, x1, y1, radius, name):
+def card_layer(w, h, x0, y0, x1, y1, radius, name, s=1):
     """A white rounded card with a hairline edge and a soft shadow, on a
-    transparent w x h canvas; returns the path of the layer."""
-    shadow = os.path.join(TMP, name + "-shadow.png")
-    convert("-size", f"{w}x{h}", "xc:none", "-fill", "#00000030",
-            "-draw", f"roundrectangle {x0},{y0 + 1.5} {x1},{y1 + 1.5} {radius},{radius}",
-            "-channel", "A", "-blur", "0x1.2", "+channel", "PNG32:" + shadow)
-    card = os.path.join(TMP, name + ".png")
-    convert(shadow, "-fill", CARD, "-stroke", CARD_EDGE, "-strokewidth", "1",
-            "-draw", f"roundrectangle {x0},{y0} {x1},{y1} {radius},{radius}", "PNG32:" + card)
+    transparent w x h canvas (all in points, drawn at scale s); returns the
+    path of the layer."""
+    shadow = os.path.join(TMP, f"{name}-shadow-{s}.png")
+    convert("-size", f"{w * s}x{h * s}", "xc:none", "-fill", "#00000030",
+            "-draw", f"roundrectangle {n(x0 * s)},{n((y0 + 1.5) * s)} {n(x1 * s)},{n((y1 + 1.5) * s)} "
+                     f"{n(radius * s)},{n(radius * s)}",
+            "-channel", "A", "-blur", f"0x{n(1.2 * s)}", "+channel", "PNG32:" + shadow)
+    card = os.path.join(TMP, f"{name}-{s}.png")
+    convert(shadow, "-fill", CARD, "-stroke", CARD_EDGE, "-strokewidth", n(s),
+            "-draw", f"roundrectangle {n(x0 * s)},{n(y0 * s)} {n(x1 * s)},{n(y1 * s)} {n(radius * s)},{n(radius * s)}",
+            "PNG32:" + card)
     return card
 
 
@@ -120,71 +139,82 @@ def make_icon():
 
 
 def make_mark(size):
-    """The icon as a small mark for the headers."""
+    """The icon as a small mark for the headers, size in pixels."""
     path = os.path.join(TMP, f"mark-{size}.png")
     convert(os.path.join(HERE, "Orvo_Icon.png"), "-filter", "Lanczos", "-resize", f"{size}x{size}",
             "PNG32:" + path)
     return path
 
 
-def branded_page(w, h, header, mark, title, subtitle):
+def branded_page(w, h, header, mark, title, subtitle, s=1):
     """convert arguments for a light page under the dark header band with the
     mark and the wordmark; mark is (size, x, y), title and subtitle are
-    (points, x, baseline)."""
+    (points, x, baseline); all in points, drawn at scale s."""
     size, mx, my = mark
     tp, tx, ty = title
     sp, sx, sy = subtitle
-    return ["-size", f"{w}x{h}", f"gradient:{PAGE_TOP}-{PAGE_BOTTOM}",
-            "(", *dark_panel(w, header), ")", "-geometry", "+0+0", "-composite",
-            "-fill", RED, "-draw", f"rectangle 0,{header} {w},{header + 2}",
-            "(", make_mark(size), ")", "-geometry", f"+{mx}+{my}", "-composite",
-            "-font", FONT_BOLD, "-pointsize", str(tp), "-fill", "white", "-kerning", f"{tp / 10:g}",
-            "-draw", f"text {tx},{ty} 'ORVO'",
-            "-font", FONT_REGULAR, "-pointsize", str(sp), "-fill", MUTED_ON_DARK, "-kerning", f"{sp * 0.2:g}",
-            "-draw", f"text {sx},{sy} 'FILE CONVERSION UTILITY'"]
+    return ["-size", f"{w * s}x{h * s}", f"gradient:{PAGE_TOP}-{PAGE_BOTTOM}",
+            "(", *dark_panel(w * s, header * s), ")", "-geometry", "+0+0", "-composite",
+            "-fill", RED, "-draw", f"rectangle 0,{header * s} {w * s},{(header + 2) * s}",
+            "(", make_mark(size * s), ")", "-geometry", f"+{mx * s}+{my * s}", "-composite",
+            "-font", FONT_BOLD, "-pointsize", str(tp * s), "-fill", "white", "-kerning", f"{tp * s / 10:g}",
+            "-draw", f"text {tx * s},{ty * s} 'ORVO'",
+            "-font", FONT_REGULAR, "-pointsize", str(sp * s), "-fill", MUTED_ON_DARK, "-kerning", f"{sp * s * 0.2:g}",
+            "-draw", f"text {sx * s},{sy * s} 'FILE CONVERSION UTILITY'"]
 
 
-def make_background():
+def rule(x0, y0, x1, y1, s):
+    """A filled rectangle over whole points: rows y0..y1 and columns x0..x1
+    of the picture at its own size, every pixel of them at scale s."""
+    return f"rectangle {x0 * s},{y0 * s} {(x1 + 1) * s - 1},{(y1 + 1) * s - 1}"
+
+
+def make_background(s=1):
     w, h = 420, 700
     header = 84
-    convert(*branded_page(w, h, header, mark=(56, 10, 14), title=(30, 70, 44), subtitle=(11, 71, 63)),
+    convert(*branded_page(w, h, header, mark=(56, 10, 14), title=(30, 70, 44), subtitle=(11, 71, 63), s=s),
             # Hairline between the drop area's controls and the progress section.
-            "-fill", HAIRLINE, "-draw", "rectangle 16,428 404,428",
-            "-fill", "#FFFFFF", "-draw", "rectangle 16,429 404,429",
-            "-fill", HAIRLINE, "-draw", "rectangle 0,690 420,690",
-            "-fill", "#E3E0DA", "-draw", "rectangle 0,691 420,700",
-            "PNG32:" + os.path.join(TMP, "bg.png"))
-    save_png([os.path.join(TMP, "bg.png")], "Orvo_Background.png")
+            "-fill", HAIRLINE, "-draw", rule(16, 428, 404, 428, s),
+            "-fill", "#FFFFFF", "-draw", rule(16, 429, 404, 429, s),
+            "-fill", HAIRLINE, "-draw", rule(0, 690, 420, 690, s),
+            "-fill", "#E3E0DA", "-draw", rule(0, 691, 420, 700, s),
+            "PNG32:" + os.path.join(TMP, f"bg-{s}.png"))
+    save_png([os.path.join(TMP, f"bg-{s}.png")], "Orvo_Background.png", s)
 
 
-def make_drop_sample_background():
+def make_drop_sample_background(s=1):
     w, h = 389, 258
     # The heading is drawn over the artwork's top edge, so the card starts
     # below it and the page shows through there. The rows lie over the whole
     # card: nothing but a faint drop symbol may sit under their text.
-    card = card_layer(w, h, 1, 12, 387, 255, 8, "drop-card")
-    cx, cy = w / 2, 140
+    card = card_layer(w, h, 1, 12, 387, 255, 8, "drop-card", s)
+    cx, cy = w / 2 * s, 140 * s
+
+    def p(x, y):
+        return f"{n(cx + x * s)},{n(cy + y * s)}"
+
     watermark = (
-        f"fill none stroke '{WATERMARK}' stroke-width 5 stroke-linecap round stroke-linejoin round "
-        f"line {cx},{cy - 46} {cx},{cy + 12} "
-        f"polyline {cx - 24},{cy - 10} {cx},{cy + 14} {cx + 24},{cy - 10} "
-        f"polyline {cx - 52},{cy + 10} {cx - 52},{cy + 40} {cx + 52},{cy + 40} {cx + 52},{cy + 10}"
+        f"fill none stroke '{WATERMARK}' stroke-width {5 * s} stroke-linecap round stroke-linejoin round "
+        f"line {p(0, -46)} {p(0, 12)} "
+        f"polyline {p(-24, -10)} {p(0, 14)} {p(24, -10)} "
+        f"polyline {p(-52, 10)} {p(-52, 40)} {p(52, 40)} {p(52, 10)}"
     )
     convert(card,
             "-draw", watermark,
-            "PNG32:" + os.path.join(TMP, "drop.png"))
-    save_png([os.path.join(TMP, "drop.png")], "Orvo_DropSampleBackground.png")
+            "PNG32:" + os.path.join(TMP, f"drop-{s}.png"))
+    save_png([os.path.join(TMP, f"drop-{s}.png")], "Orvo_DropSampleBackground.png", s)
 
 
-def make_converted_files_background():
+def make_converted_files_background(s=1):
     w, h = 383, 169
-    card = card_layer(w, h, 1, 0, 381, 166, 8, "converted-card")
-    save_png([card], "Orvo_ConvertedFilesBackground.png")
+    card = card_layer(w, h, 1, 0, 381, 166, 8, "converted-card", s)
+    save_png([card], "Orvo_ConvertedFilesBackground.png", s)
 
 
-def make_convert_button(name, top, bottom, edge, text_dy, inner_light):
-    w, h, k = 117, 38, 4  # drawn at k times the size, then reduced
-    W, H = w * k, h * k
+def make_convert_button(name, top, bottom, edge, text_dy, inner_light, s=1):
+    w, h = 117 * s, 38 * s
+    k = 4 * s  # drawn at 4 times the size, then reduced
+    W, H = w * k // s, h * k // s
     body = os.path.join(TMP, name + "-body.png")
     convert("-size", f"{W}x{H}", f"gradient:{top}-{bottom}", "-alpha", "set",
             "(", "-size", f"{W}x{H}", "xc:none", "-fill", "white",
@@ -205,31 +235,31 @@ def make_convert_button(name, top, bottom, edge, text_dy, inner_light):
             "-fill", "white", "-draw", f"text 0,{(text_dy - 1) * k} 'Convert'",
             "-gravity", "NorthWest", "-filter", "Lanczos", "-resize", f"{w}x{h}!",
             "PNG32:" + body)
-    save_png([body], name)
+    save_png([body], name, s)
 
 
-def make_x_button():
-    s, k = 13, 8
-    S = s * k
-    path = os.path.join(TMP, "x.png")
-    a, b = 4.2 * k, S - 4.2 * k
+def make_x_button(s=1):
+    size, k = 13 * s, 8  # drawn at 8 times the size, then reduced
+    S = size * k
+    path = os.path.join(TMP, f"x-{s}.png")
+    a, b = 4.2 * k * s, S - 4.2 * k * s
     convert("-size", f"{S}x{S}", "xc:none",
-            "-fill", "#3A3A40", "-draw", f"circle {S / 2},{S / 2} {S / 2},{0.4 * k}",
-            "-stroke", "white", "-strokewidth", str(1.6 * k), "-draw",
+            "-fill", "#3A3A40", "-draw", f"circle {S / 2},{S / 2} {S / 2},{0.4 * k * s}",
+            "-stroke", "white", "-strokewidth", str(1.6 * k * s), "-draw",
             f"stroke-linecap round line {a},{a} {b},{b} line {a},{b} {b},{a}",
-            "-filter", "Lanczos", "-resize", f"{s}x{s}!", "PNG32:" + path)
-    save_png([path], "Orvo_Xbutton.png")
+            "-filter", "Lanczos", "-resize", f"{size}x{size}!", "PNG32:" + path)
+    save_png([path], "Orvo_Xbutton.png", s)
 
 
-def make_about():
+def make_about(s=1):
     w, h = 420, 255
     header = 104
-    convert(*branded_page(w, h, header, mark=(76, 86, 14), title=(40, 168, 58), subtitle=(12, 169, 80)),
+    convert(*branded_page(w, h, header, mark=(76, 86, 14), title=(40, 168, 58), subtitle=(12, 169, 80), s=s),
             # A quiet waveform between the version and the legal lines.
-            "-draw", wave_mvg(150, 160, 120, 36, light="#DEDBD5", accent="#E9C3C9"),
-            "-fill", HAIRLINE, "-draw", "rectangle 40,205 380,205",
-            "PNG32:" + os.path.join(TMP, "about.png"))
-    save_png([os.path.join(TMP, "about.png")], "Orvo_About.png")
+            "-draw", wave_mvg(150 * s, 160 * s, 120 * s, 36 * s, light="#DEDBD5", accent="#E9C3C9"),
+            "-fill", HAIRLINE, "-draw", rule(40, 205, 380, 205, s),
+            "PNG32:" + os.path.join(TMP, f"about-{s}.png"))
+    save_png([os.path.join(TMP, f"about-{s}.png")], "Orvo_About.png", s)
 
 
 def ico_image(master, size):
@@ -327,14 +357,15 @@ def main():
         if not os.path.exists(font):
             sys.exit(f"missing font {font} (install fonts-urw-base35)")
     master = make_icon()
-    make_background()
-    make_drop_sample_background()
-    make_converted_files_background()
-    make_convert_button("Orvo_ConvertButton_Off.png", "#D3263F", "#A80C21", "#8E0A1B", 0, "#FFFFFF40")
-    make_convert_button("Orvo_ConvertButton_Hover.png", "#E2415A", "#BA1630", "#9A0E20", 0, "#FFFFFF60")
-    make_convert_button("Orvo_ConvertButton_Pressed.png", "#A10D22", "#B81A33", "#7A0716", 1, "#00000030")
-    make_x_button()
-    make_about()
+    for s in (1, 2):
+        make_background(s)
+        make_drop_sample_background(s)
+        make_converted_files_background(s)
+        make_convert_button("Orvo_ConvertButton_Off.png", "#D3263F", "#A80C21", "#8E0A1B", 0, "#FFFFFF40", s)
+        make_convert_button("Orvo_ConvertButton_Hover.png", "#E2415A", "#BA1630", "#9A0E20", 0, "#FFFFFF60", s)
+        make_convert_button("Orvo_ConvertButton_Pressed.png", "#A10D22", "#B81A33", "#7A0716", 1, "#00000030", s)
+        make_x_button(s)
+        make_about(s)
     make_ico(master)
     make_icns(master)
 

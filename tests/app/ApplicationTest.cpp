@@ -96,17 +96,18 @@ TEST_F (ApplicationFixture, CommandTable)
 
     juce::Array<juce::CommandID> ids;
     app->getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200040, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200030, 0x200040, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
 
     struct Row { juce::CommandID id; const char* name; int key; };
-    const Row rows[] = { { convertCommand, "Convert", 0 }, { quitCommand, "Quit", 'q' },
+    const Row rows[] = { { addFilesCommand, "Add Files\xe2\x80\xa6", 'o' },
+                         { convertCommand, "Convert", 0 }, { quitCommand, "Quit", 'q' },
                          { aboutCommand, "About", 0 }, { minimizeCommand, "Minimize", 'm' },
                          { bringToFrontCommand, "Bring to Front", 0 }, { openUserGuideCommand, "Open User Guide", 0 } };
 
     for (auto& row : rows)
     {
         auto i = info (row.id);
-        EXPECT_EQ (i.shortName, row.name);
+        EXPECT_EQ (i.shortName, juce::String::fromUTF8 (row.name));
         EXPECT_EQ (i.description, "");
         EXPECT_EQ (i.categoryName, "General");
         EXPECT_EQ (i.flags & ~juce::ApplicationCommandInfo::isDisabled, 0);
@@ -154,6 +155,7 @@ TEST_F (ApplicationFixture, ConvertSendsTheButtonsMessageAndWindowCommandsFollow
     delete app->getMainWindow();
     EXPECT_EQ (app->getMainWindow(), nullptr);
     EXPECT_NE (info (convertCommand).flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    EXPECT_NE (info (addFilesCommand).flags & juce::ApplicationCommandInfo::isDisabled, 0);
     EXPECT_NE (info (minimizeCommand).flags & juce::ApplicationCommandInfo::isDisabled, 0);
     EXPECT_EQ (info (aboutCommand).flags & juce::ApplicationCommandInfo::isDisabled, 0);
 

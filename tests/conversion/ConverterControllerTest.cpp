@@ -516,6 +516,87 @@ TEST_F (ConverterControllerTest, AReportOfALongPathIsShownWhole)
     EXPECT_TRUE (shown[1].labelShownWhole);
 }
 
+TEST_F (ConverterControllerTest, DialogsOfAPathOfThousandsOfCharactersStayOnTheScreen)
+{
+    // Folders nested as deep sample libraries nest them: about 2,800 characters.
+    juce::String deep;
+    for (int level = 0; level < 14; ++level)
+        deep << "level " << level << " " << juce::String::repeatedString ("samples ", 24).trimEnd() << "/";
+
+    const auto bad = inputs.getFile().getChildFile (deep + "bad.wav");
+    bad.getParentDirectory().createDirectory();
+    bad.replaceWithText ("this is no audio");
+    queue.addFile (bad);
+    addInput (deep + "kick.wav");
+    chosenFolder = outputs.getFile().getChildFile (deep);
+    ASSERT_TRUE (chosenFolder.createDirectory());
+    const auto existing = chosenFolder.getChildFile ("kick.wav");
+    existing.replaceWithText ("old bytes");
+    ASSERT_GT (existing.getFullPathName().length(), 2500);
+
+    struct Layout
+    {
+        bool dialogOnScreen = false, controlsOnScreen = true, labelAboveButtons = true;
+        juce::String displayed, tooltip;
+    };
+    std::vector<Layout> layouts;
+
+    onShown = [&] (juce::Component& modal, const Shown&)
+    {
+        Layout l;
+        auto* alert = dynamic_cast<juce::AlertWindow*> (&modal);
+        auto* label = alert != nullptr ? dynamic_cast<PathLabel*> (alert->getCustomComponent (0)) : nullptr;
+        auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (modal.getScreenBounds());
+
+        if (label != nullptr && display != nullptr)
+        {
+            l.dialogOnScreen = display->userArea.contains (modal.getScreenBounds());
+            l.displayed = label->getDisplayedText();
+            l.tooltip = label->getTooltip();
+
+            for (auto* child : modal.getChildren())
+            {
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                {
+                    // Every button and the toggle on the screen, full size, under the label.
+                    l.controlsOnScreen = l.controlsOnScreen && display->userArea.contains (button->getScreenBounds())
+                                         && button->getHeight() >= 15 && button->isShowing();
+                    l.labelAboveButtons = l.labelAboveButtons && label->getBottom() <= button->getY();
+                }
+            }
+        }
+
+        layouts.push_back (l);
+        return false;   // answered as usual: Continue, then Skip
+    };
+
+    runBatch();
+
+    ASSERT_EQ (titles(), juce::StringArray ({ "Error Writing File", "File Exists", "Conversion Complete" }));
+    EXPECT_EQ (shown[0].label, "Error: " + bad.getFullPathName() + "\ncan not be opened");
+    EXPECT_EQ (shown[1].label, existing.getFullPathName());
+    EXPECT_EQ (shown[1].buttons, juce::StringArray ({ "Overwrite", "Skip" }));
+
+    for (int i : { 0, 1 })
+    {
+        SCOPED_TRACE (shown[(size_t) i].title);
+        const auto& l = layouts[(size_t) i];
+        EXPECT_TRUE (l.dialogOnScreen);
+        EXPECT_TRUE (l.controlsOnScreen);
+        EXPECT_TRUE (l.labelAboveButtons);
+
+        // Drawn: the start of the message, the end of the path, the middle elided;
+        // the whole text as the tooltip.
+        EXPECT_TRUE (l.displayed.containsChar (0x2026));
+        EXPECT_TRUE (l.displayed.startsWith (shown[(size_t) i].label.substring (0, 15)));
+        EXPECT_EQ (l.tooltip, shown[(size_t) i].label);
+    }
+
+    EXPECT_TRUE (layouts[0].displayed.endsWith ("/bad.wav\ncan not be opened"));
+    EXPECT_TRUE (layouts[1].displayed.endsWith ("/kick.wav"));
+    EXPECT_EQ (existing.loadFileAsString(), "old bytes");
+}
+
 TEST_F (ConverterControllerTest, UnwritableFolderReportsEachFile)
 {
     // A file where the folder should be cannot be written into, even by root.

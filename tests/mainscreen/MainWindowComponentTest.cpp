@@ -6,6 +6,7 @@
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/FallbackTypeface.h"
 #include "mainscreen/MainWindowComponent.h"
 #include "mainscreen/TypefaceResolver.h"
 #include "support/MessageLoop.h"
@@ -101,6 +102,10 @@ TEST_F (MainScreen, LayoutStackingAndStyles)
     EXPECT_TRUE (list.isMultiLine());
     EXPECT_FALSE (list.isCaretVisible());
     EXPECT_EQ (list.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0x00ffffff));
+    EXPECT_FALSE (list.getWantsKeyboardFocus());   // passed by Tab: not a control
+    // Converted names in any script: the list's font falls back to other faces.
+    EXPECT_NE (nullptr, dynamic_cast<FallbackTypeface*> (list.getFont().getTypefacePtr().get()));
+    EXPECT_EQ (juce::Font().getTypefacePtr()->getName(), list.getFont().getTypefaceName());
     EXPECT_EQ (c.getProgressBar().findColour (juce::ProgressBar::backgroundColourId), juce::Colour (0xffd3d3d3));
 
     // Painted: the background, the list's panel and the black caption beside the X.

@@ -57,6 +57,15 @@ namespace
         { "Orvo_ConvertedFilesBackground_png", BinaryData::Orvo_ConvertedFilesBackground_png, BinaryData::Orvo_ConvertedFilesBackground_pngSize, 383, 169 },
         { "Orvo_DropSampleBackground_png",     BinaryData::Orvo_DropSampleBackground_png,     BinaryData::Orvo_DropSampleBackground_pngSize,     389, 258 },
         { "Orvo_Xbutton_png",                  BinaryData::Orvo_Xbutton_png,                  BinaryData::Orvo_Xbutton_pngSize,                  13, 13 },
+        // the window's artwork at twice the size, for scaled screens
+        { "Orvo_About_2x_png",                    BinaryData::Orvo_About_2x_png,                    BinaryData::Orvo_About_2x_pngSize,                    840, 510 },
+        { "Orvo_Background_2x_png",               BinaryData::Orvo_Background_2x_png,               BinaryData::Orvo_Background_2x_pngSize,               840, 1400 },
+        { "Orvo_ConvertButton_Hover_2x_png",      BinaryData::Orvo_ConvertButton_Hover_2x_png,      BinaryData::Orvo_ConvertButton_Hover_2x_pngSize,      234, 76 },
+        { "Orvo_ConvertButton_Off_2x_png",        BinaryData::Orvo_ConvertButton_Off_2x_png,        BinaryData::Orvo_ConvertButton_Off_2x_pngSize,        234, 76 },
+        { "Orvo_ConvertButton_Pressed_2x_png",    BinaryData::Orvo_ConvertButton_Pressed_2x_png,    BinaryData::Orvo_ConvertButton_Pressed_2x_pngSize,    234, 76 },
+        { "Orvo_ConvertedFilesBackground_2x_png", BinaryData::Orvo_ConvertedFilesBackground_2x_png, BinaryData::Orvo_ConvertedFilesBackground_2x_pngSize, 766, 338 },
+        { "Orvo_DropSampleBackground_2x_png",     BinaryData::Orvo_DropSampleBackground_2x_png,     BinaryData::Orvo_DropSampleBackground_2x_pngSize,     778, 516 },
+        { "Orvo_Xbutton_2x_png",                  BinaryData::Orvo_Xbutton_2x_png,                  BinaryData::Orvo_Xbutton_2x_pngSize,                  26, 26 },
     };
 }
 
@@ -170,12 +179,16 @@ TEST (Resources, IcnsElementsComeInOrderWithJpeg2000AtTheTwoLargestSizes)
     EXPECT_EQ (juce::String ("is32 s8mk il32 l8mk ih32 h8mk it32 t8mk ic08 ic09"), types.joinIntoString (" "));
 }
 
-TEST (Resources, NamedResourceListHoldsTheElevenNamesInOrder)
+TEST (Resources, NamedResourceListHoldsTheElevenNamesInOrderThenTheDoubleSizePictures)
 {
     const juce::StringArray expected { "Orvo_Icon_png", "Orvo_About_png", "Orvo_Background_png",
                                        "Orvo_ConvertButton_Hover_png", "Orvo_ConvertButton_Off_png",
                                        "Orvo_ConvertButton_Pressed_png", "Orvo_ConvertedFilesBackground_png",
-                                       "Orvo_DropSampleBackground_png", "Orvo_Xbutton_png", "Orvo_icns", "Orvo_ico" };
+                                       "Orvo_DropSampleBackground_png", "Orvo_Xbutton_png", "Orvo_icns", "Orvo_ico",
+                                       "Orvo_About_2x_png", "Orvo_Background_2x_png",
+                                       "Orvo_ConvertButton_Hover_2x_png", "Orvo_ConvertButton_Off_2x_png",
+                                       "Orvo_ConvertButton_Pressed_2x_png", "Orvo_ConvertedFilesBackground_2x_png",
+                                       "Orvo_DropSampleBackground_2x_png", "Orvo_Xbutton_2x_png" };
 
     ASSERT_EQ (expected.size(), BinaryData::namedResourceListSize);
     juce::StringArray names;

@@ -1,6 +1,8 @@
 #include "conversion/batch/ConverterController.h"
 
 #include "app/MessageType.h"
+#include "mainscreen/ButtonKeys.h"
+#include "mainscreen/DesktopFileChooser.h"
 
 ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& list,
                                           double& progress, juce::ActionBroadcaster& actionBroadcaster)
@@ -12,9 +14,6 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
       completeWindow ("Conversion Complete", "File conversion Complete", juce::MessageBoxIconType::NoIcon),
       fileExistsWindow ("File Exists", {}, juce::MessageBoxIconType::NoIcon),
       errorWindow ("Error Writing File", {}, juce::MessageBoxIconType::NoIcon),
-      folderChooser (std::make_shared<juce::FileChooser> ("Choose Output Folder ",
-                                                          juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                          juce::String(), true)),
       applyToAllToggle (std::make_unique<juce::ToggleButton>())
 {
     // The worker converts one file at a time, so the file may use every core.
@@ -38,6 +37,10 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
     // The path right under the title: no message text (two blank lines) and
     // no centring in the label's height above it.
     existingFileLabel.setJustificationType (juce::Justification::topLeft);
+
+    // Space presses the focused button of every dialog, as Return does.
+    for (auto* window : { &completeWindow, &fileExistsWindow, &errorWindow })
+        window->addKeyListener (&ButtonKeys::get());
     existingFileLabel.setSize (350, 60);
     fileExistsWindow.addCustomComponent (&existingFileLabel);
     fileExistsWindow.addCustomComponent (applyToAllToggle.get());
@@ -49,9 +52,11 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
     errorLabel.setSize (350, 60);
     errorWindow.addCustomComponent (&errorLabel);
 
-    folderChoice = [chooser = folderChooser]
+    // The desktop's folder chooser, or the framework's browser with New Folder.
+    folderChoice = []
     {
-        return chooseOutputFolder (*chooser) ? chooser->getResult() : juce::File();
+        return DesktopFileChooser::chooseFolder ("Choose Output Folder ",
+                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     };
 
     setProgress (0.0);
@@ -77,7 +82,10 @@ ConverterController::~ConverterController()
 
     // The look is declared after the dialogs and goes first.
     for (auto* window : { &completeWindow, &fileExistsWindow, &errorWindow })
+    {
         window->setLookAndFeel (nullptr);
+        window->removeKeyListener (&ButtonKeys::get());
+    }
 }
 
 void ConverterController::setFolderChoice (FolderChoice choice)
@@ -141,13 +149,6 @@ void ConverterController::resetApplyToAll()
     applyToAll = false;
 }
 
-bool ConverterController::chooseOutputFolder (juce::FileChooser& chooser)
-{
-    return chooser.showDialog (juce::FileBrowserComponent::openMode
-                                   | juce::FileBrowserComponent::canSelectDirectories,
-                               nullptr);
-}
-
 void ConverterController::startConversion()
 {
     fileExistsPending = false;
@@ -173,8 +174,8 @@ void ConverterController::startConversion()
         return;
     }
 
-    // A copy of the choice (and with it the chooser) stays alive should the
-    // controller be deleted while the chooser is up.
+    // A copy of the choice stays alive should the controller be deleted
+    // while the chooser is up.
     const juce::WeakReference<ConverterController> self (this);
     const auto choice = folderChoice;
     choosingFolder = true;
@@ -481,24 +482,20 @@ bool ConverterController::showDialog (juce::AlertWindow& window, int& result)
     return true;
 }
 
-void ConverterController::fitLabelToText (juce::Label& label, juce::AlertWindow& window)
+void ConverterController::fitLabelToText (PathLabel& label, juce::AlertWindow& window)
 {
     // A long path wraps onto more lines than the label's standard 60 pixels
-    // hold, which would cut off its start and the end of the message.
-    constexpr int standardHeight = 60;
-    auto& lf = label.getLookAndFeel();
-    const auto font = lf.getLabelFont (label);
-    const auto border = lf.getLabelBorderSize (label);
+    // hold, which would cut off its start and the end of the message; a path
+    // of thousands of characters would push the buttons off the screen, so
+    // the label takes at most a third of the screen's height (and ten lines),
+    // and the path's middle gives way beyond that.
+    constexpr int standardHeight = 60, mostLines = 10;
+    const auto screen = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+    const auto screenHeight = screen != nullptr ? screen->userArea.getHeight() : 600;
+    const auto lineHeight = label.getLookAndFeel().getLabelFont (label).getHeight();
+    const auto lines = juce::jlimit (2, mostLines, (int) ((float) screenHeight / 3.0f / lineHeight) - 1);
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (font, label.getText(), 0.0f, 0.0f,
-                             (float) (label.getWidth() - border.getLeftAndRight()), juce::Justification::left);
-
-    const auto textHeight = glyphs.getBoundingBox (0, -1, true).getHeight();
-    // One line to spare, since the label breaks its lines where it fits them.
-    const auto needed = (int) std::ceil (textHeight + font.getHeight()) + border.getTopAndBottom();
-
-    label.setSize (label.getWidth(), juce::jmax (standardHeight, needed));
+    label.fitHeightToText (standardHeight, lines);
     window.sendLookAndFeelChange();   // the dialog lays itself out again
 }
 
@@ -548,11 +545,16 @@ void ConverterController::prepareForShutdown()
         window->removeFromDesktop();
     }
 
-    // The framework's own folder browser, if it is up, is cancelled too.
+    // The framework's own folder browser, if it is up, is cancelled too, even
+    // under its New Folder prompt.
     if (choosingFolder)
-        if (auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0))
-            if (dynamic_cast<juce::FileChooserDialogBox*> (modal) != nullptr)
-                modal->exitModalState (0);
+    {
+        auto& modals = *juce::ModalComponentManager::getInstance();
+
+        for (int i = modals.getNumModalComponents(); --i >= 0;)
+            if (auto* browser = dynamic_cast<juce::FileChooserDialogBox*> (modals.getModalComponent (i)))
+                browser->exitModalState (0);
+    }
 
     fileExistsPending = false;
     errorPending = false;

@@ -8,6 +8,7 @@
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/CustomLook.h"
+#include "mainscreen/PathLabel.h"
 
 /** Runs a batch: on "Convert" it asks for an output folder and converts every
     queued file, in queue order, on its "File Convert Thread" worker. It asks
@@ -62,7 +63,6 @@ public:
 private:
     void startConversion();
     void convertQueue();
-    static bool chooseOutputFolder (juce::FileChooser& chooser);
     void sendConversionComplete();
     void resetApplyToAll();
 
@@ -82,8 +82,9 @@ private:
     bool showErrorDialog();
     bool showCompletionDialog();
 
-    /** Gives a dialog's label the height its text needs and lays the dialog out again. */
-    static void fitLabelToText (juce::Label& label, juce::AlertWindow& window);
+    /** Gives a dialog's label the height its text needs, within a part of the
+        screen that leaves the dialog's buttons on it, and lays the dialog out again. */
+    static void fitLabelToText (PathLabel& label, juce::AlertWindow& window);
 
     /** Puts the converted files so far into the list, unless shutting down. */
     void refreshConvertedFilesList();
@@ -112,11 +113,8 @@ private:
     int numFiles = 0;
     juce::Array<FileQueueEntry> batchEntries;
 
-    juce::Label errorLabel, existingFileLabel;
+    PathLabel errorLabel, existingFileLabel;
     juce::AlertWindow completeWindow, fileExistsWindow, errorWindow;
-    // Shared with a choice in progress: the main window may go (and delete the
-    // controller) while the chooser's modal loop is still running.
-    std::shared_ptr<juce::FileChooser> folderChooser;
     CustomLook look;
     std::unique_ptr<juce::ToggleButton> applyToAllToggle;
 

@@ -9,6 +9,7 @@
 #include "filelist/FileNameEditor.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "support/DropHold.h"
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
 
@@ -20,27 +21,6 @@
 namespace
 {
     constexpr int answerBoundMs = 2000;   // a failure bound: the window stalled
-
-    /** Holds the queue's search thread in its first notification, after the
-        table was told of that slice, until released. */
-    struct SearchHold : public FileQueue::FileQueueListener
-    {
-        void fileQueueChanged (FileQueue*) override
-        {
-            if (juce::MessageManager::getInstance()->isThisTheMessageThread() || held.exchange (true))
-                return;
-
-            holding = true;
-            const auto end = juce::Time::getMillisecondCounter() + 120000;
-
-            while (! released && juce::Time::getMillisecondCounter() < end)
-                juce::Thread::sleep (1);
-
-            holding = false;
-        }
-
-        std::atomic<bool> held { false }, holding { false }, released { false };
-    };
 
     /** Holds the conversion worker at the end of a file, once the files
         before it are converted (a short file reports its end only). */
@@ -180,7 +160,7 @@ TEST_F (WindowAtScale, TheWindowAnswersWhileALargeDropIsQueued)
 
     // The table hears of each slice first, then the hold keeps the search.
     auto& queue = running.queue();
-    SearchHold hold;
+    DropHold hold;
     queue.removeAllListeners();
     queue.addListener (&hold);
     queue.addListener (&running.content().getDropArea());

@@ -5,6 +5,7 @@
 
 #include "support/MessageLoop.h"
 #include "mainscreen/CustomLook.h"
+#include "support/DropHold.h"
 #include "support/ModalDriver.h"
 #include "support/WorkerGate.h"
 #include "support/TemporaryFolder.h"
@@ -888,30 +889,6 @@ TEST_F (ShutdownTest, WhileTheFolderChooserIsUpEndsItAndStartsNothing)
     EXPECT_EQ (completions.count, 0);
     EXPECT_EQ (queue.getNumEntries(), 1);
 }
-} // namespace
-
-namespace
-{
-/** Holds the queue's search thread in its first notification, in the middle
-    of a drop, until released; the deadline only bounds a failure. */
-struct DropHold : public FileQueue::FileQueueListener
-{
-    void fileQueueChanged (FileQueue*) override
-    {
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || held.exchange (true))
-            return;
-
-        holding = true;
-        const auto end = juce::Time::getMillisecondCounter() + 120000;
-
-        while (! released && juce::Time::getMillisecondCounter() < end)
-            juce::Thread::sleep (1);
-
-        holding = false;
-    }
-
-    std::atomic<bool> held { false }, holding { false }, released { false };
-};
 } // namespace
 
 // "Convert" while a drop is still being searched: the batch starts once the

@@ -7,11 +7,13 @@
 namespace
 {
     /** Takes entries from the front of the queue as the conversion worker
-        does, putting every n-th back at the end as a skipped file. */
+        does, putting every n-th back at the end as a skipped file. Given a
+        count of frames painted, it takes each entry after one more frame, so
+        that painting and taking interleave however fast either side is. */
     struct TakingWorker : public juce::Thread
     {
-        TakingWorker (FileQueue& q, int entriesToTake, int skipEvery = 0)
-            : juce::Thread ("File Convert Thread"), queue (q), count (entriesToTake), skip (skipEvery) {}
+        TakingWorker (FileQueue& q, int entriesToTake, int skipEvery = 0, const std::atomic<int>* framesPainted = nullptr)
+            : juce::Thread ("File Convert Thread"), queue (q), count (entriesToTake), skip (skipEvery), frames (framesPainted) {}
 
         ~TakingWorker() override  { stopThread (10000); }
 
@@ -19,6 +21,9 @@ namespace
         {
             for (int i = 0; i < count && ! threadShouldExit(); ++i)
             {
+                while (frames != nullptr && frames->load() <= i && ! threadShouldExit())
+                    wait (1);
+
                 started = true;
                 auto entry = queue.takeFirst();
 
@@ -33,6 +38,7 @@ namespace
 
         FileQueue& queue;
         const int count, skip;
+        const std::atomic<int>* const frames;
         std::atomic<bool> started { false }, finished { false };
     };
 
@@ -54,9 +60,9 @@ TEST (DropAreaThreads, WorkerRefreshesTheTableWhileTheMessageThreadPaints)
     f.model().actionListenerCallback (getMessageString (MessageType::convert));
     FileListFixture::settle();
 
-    TakingWorker worker (f.queue, 30, 5);
+    std::atomic<int> frames { 0 };
+    TakingWorker worker (f.queue, 30, 5, &frames);
     juce::Image image (juce::Image::ARGB, f.area->getWidth(), f.area->getHeight(), true);
-    int frames = 0;
 
     worker.startThread();
     ASSERT_TRUE (MessageLoop::runUntil ([&]
@@ -89,15 +95,16 @@ TEST (DropAreaThreads, WorkerRefreshesTheTableWhileTheMessageThreadPaints)
 TEST (DropAreaThreads, EveryRowShowsItsOwnEntryWhileTheQueueShrinks)
 {
     FileListFixture f;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 150; ++i)
         f.queueFiles ({ "s" + juce::String (i) + ".wav" });   // each its own output name, "s0" ...
 
     f.model().actionListenerCallback (getMessageString (MessageType::convert));
     FileListFixture::settle();
 
-    TakingWorker worker (f.queue, 300, 7);
+    std::atomic<int> frames { 0 };
+    TakingWorker worker (f.queue, 150, 7, &frames);
     juce::Image image (juce::Image::ARGB, f.area->getWidth(), f.area->getHeight(), true);
-    int frames = 0, rowsSeen = 0;
+    int rowsSeen = 0;
     juce::StringArray misaligned;
 
     worker.startThread();

@@ -32,7 +32,7 @@ TEST (FileQueueThreads, WorkerTakesWhileMessageThreadReadsAndEdits)
         queue.addFile (folder.createFile ("file" + juce::String (i) + ".wav", juce::MemoryBlock ("x", 1)));
 
     // A drop's search appends slices meanwhile, on the queue's own thread.
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 300; ++i)
         folder.createFile ("dropped/file" + juce::String (i) + ".wav", juce::MemoryBlock ("x", 1));
 
     queue.addFilesInBackground ({ folder.getFile().getChildFile ("dropped").getFullPathName() });

@@ -257,7 +257,10 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     if (! convertCall (plan.wholeBlocks) || stopRequested())
         return false;
 
-    if (LengthCheckedReader::lengthWasWrong (*source.getAudioFormatReader()))
+    // The threads are ended before the reader that they shared is asked.
+    threads.reset();
+
+    if (LengthCheckedReader::lengthWasWrong (source != nullptr ? *source->getAudioFormatReader() : *reader))
         throw StatedLengthWrong();
 
     file.commit();

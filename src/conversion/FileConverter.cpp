@@ -257,7 +257,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     if (! convertCall (plan.wholeBlocks) || stopRequested())
         return false;
 
-    // The threads are done with the reader before it is asked about its length.
+    // The threads are ended before the reader that they shared is asked.
     threads.reset();
 
     if (LengthCheckedReader::lengthWasWrong (source != nullptr ? *source->getAudioFormatReader() : *reader))

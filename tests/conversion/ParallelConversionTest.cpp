@@ -228,6 +228,41 @@ TEST_F (ParallelFixture, CompressedInputsGiveTheSameBytesWithThreads)
     }
 }
 
+TEST_F (ParallelFixture, AStatedLengthThatDisagreesConvertsAsWhatDecodesWithThreads)
+{
+    // A FLAC file whose STREAMINFO total (its low 32 bits, 22 bytes after
+    // "fLaC") states more or fewer frames than the audio has: read by the
+    // threads on the stated length, found wrong after the last call and
+    // converted again, as on the caller's thread alone; with too many
+    // frames stated, as the healthy file converts.
+    const auto wav = writeFile (file ("source.wav"), 2, 3 * 48000, 48000.0, 24, sweeps);
+    const auto flac = file ("healthy.flac");
+    ASSERT_EQ (std::system (("sox " + wav.getFullPathName().quoted() + " " + flac.getFullPathName().quoted()).toRawUTF8()), 0);
+    const auto healthy = convert (flac, 1);
+    ASSERT_GT (healthy.getSize(), 44u);
+
+    for (int delta : { 5000, -5000 })
+    {
+        SCOPED_TRACE (delta);
+        auto bytes = readBytes (flac);
+        auto* total = static_cast<char*> (bytes.getData()) + 22;
+        ASSERT_EQ (juce::ByteOrder::bigEndianInt (total), 3u * 48000u);
+        const auto stated = (juce::uint32) (3 * 48000 + delta);
+
+        for (int i = 0; i < 4; ++i)
+            total[i] = (char) (stated >> (24 - 8 * i));
+
+        const auto wrong = file ("wrong.flac");
+        ASSERT_TRUE (wrong.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto single = convert (wrong, 1);
+        EXPECT_TRUE (convert (wrong, 3) == single);
+
+        if (delta > 0)
+            EXPECT_TRUE (single == healthy);
+    }
+}
+
 TEST_F (ParallelFixture, AbortPartWayWithThreadsLeavesTheOldOutputAndNoOtherFile)
 {
     const auto input = writeFile (file ("in.wav"), 6, 20 * 16384, 48000.0, 16, sweeps);

@@ -381,6 +381,9 @@ void ConverterController::timerCallback()
 
     if (completionPending)
     {
+        // Again, now that the flag was read: the worker lists its last file
+        // before it raises the flag, possibly after the refresh above.
+        refreshConvertedFilesList();
         setProgress (1.0);
 
         if (! showCompletionDialog())

@@ -112,15 +112,15 @@ namespace
         {
             while (! threadShouldExit())
             {
-                auto posted = std::make_shared<std::atomic<bool>> (false);
+                auto handled = std::make_shared<juce::WaitableEvent>();
                 const auto start = nowSeconds();
-                juce::MessageManager::callAsync ([posted] { *posted = true; });
+                juce::MessageManager::callAsync ([handled] { handled->signal(); });
 
-                while (! *posted && ! threadShouldExit())
-                    sleep (1);
+                while (! handled->wait (100) && ! threadShouldExit())
+                    longest = juce::jmax (longest.load(), nowSeconds() - start);
 
                 longest = juce::jmax (longest.load(), nowSeconds() - start);
-                sleep (5);
+                sleep (10);
             }
         }
 

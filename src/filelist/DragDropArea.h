@@ -33,7 +33,10 @@ public:
         that changed; message thread only. */
     void refreshTable();
 
-    static constexpr int maxRefreshesPerSecond = 30;
+    /** Enough for rows to come and go smoothly; each refresh repaints the
+        rows on the screen over the window's artwork, and during a batch that
+        costs the message thread time in proportion to the rate. */
+    static constexpr int maxRefreshesPerSecond = 15;
 
     DragDrop& getTable() noexcept  { return table; }
 

@@ -174,14 +174,16 @@ void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
 {
     juce::Array<juce::File> slice;
     int handedOver = 0;
-    auto sliceStart = juce::Time::getMillisecondCounter();
+    juce::uint32 sliceStart = juce::Time::getMillisecondCounter(), handOverTook = 0;
 
     const auto handOver = [&]
     {
+        const auto started = juce::Time::getMillisecondCounter();
         handler (slice, drop);
         handedOver += slice.size();
         slice.clearQuick();
         sliceStart = juce::Time::getMillisecondCounter();
+        handOverTook = sliceStart - started;
     };
 
     const bool complete = search (paths, [&] (const juce::File& file)
@@ -191,8 +193,8 @@ void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
 
         slice.add (file);
 
-        if (slice.size() >= juce::jmax (firstSliceSize, handedOver / 2)
-            || juce::Time::getMillisecondCounter() - sliceStart >= (juce::uint32) sliceIntervalMs)
+        if (slice.size() >= juce::jmax (firstSliceSize, handedOver)
+            || juce::Time::getMillisecondCounter() - sliceStart >= juce::jmax ((juce::uint32) sliceIntervalMs, 4 * handOverTook))
             handOver();
 
         return true;

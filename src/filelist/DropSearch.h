@@ -12,9 +12,10 @@
 
     Drops are searched one after the other, in the order they were given. The
     files of a drop are handed over in slices as they are found: the first
-    soon, so that a table can show rows while the search goes on, later ones
-    larger, so that work done once per slice over everything found so far
-    adds up to a small multiple of the work for the whole drop.
+    soon, so that a table can show rows while the search goes on, each later
+    one as large as all before it, so that work done once per slice over
+    everything found so far (naming the whole queue) adds up to about twice
+    the work for the whole drop at once.
 */
 class DropSearch : private juce::Thread
 {
@@ -50,11 +51,13 @@ public:
     static bool search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found);
 
     /** Files in the first slice of a drop; a later slice holds at least this
-        many, and at least half as many as the drop's slices before it. */
+        many, and as many as the drop's slices before it together. */
     static constexpr int firstSliceSize = 256;
 
     /** A slice is handed over at the latest this long after the one before,
-        so that rows keep coming from a slow disk. */
+        so that rows keep coming from a slow disk, but not before four times
+        as long as handing over the one before took, so that handing over
+        takes a fifth of the search's time at most however slow the disk. */
     static constexpr int sliceIntervalMs = 100;
 
 private:

@@ -3,6 +3,8 @@
 #include "filelist/DropSearch.h"
 #include "filelist/FileNameText.h"
 
+#include <unordered_set>
+
 const juce::String FileQueue::legalNameCharacters (OutputNameAllocator::removedCharacters);
 
 const juce::StringArray& FileQueue::getAcceptedExtensions()
@@ -116,33 +118,75 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop)
         if (isAccepted (file))
             accepted.add (file.getFullPathName());
 
-    bool appended = false;
+    // Naming the whole queue is the long part (a fifth of a second for 20,000
+    // entries), so it runs on a copy of the requests with the lock released:
+    // the message thread reading the queue meanwhile does not wait for it.
+    // The names apply if nothing changed the queue in between; otherwise
+    // they are given again under the lock. A cancelled drop's slice is tested
+    // under the lock each time, so that none lands after the clear that
+    // cancelled it.
+    std::vector<OutputNameAllocator::Request> requests;
+    juce::StringArray fresh;
+    juce::uint64 versionNamed = 0;
 
     {
-        // The duplicate test and the append are one step, so that two threads
-        // cannot both queue the same path; the names are given once for the
-        // whole call, not once for each file. A cancelled drop's slice is
-        // tested here too, so that none lands after the clear that cancelled it.
         const juce::ScopedLock sl (lock);
 
         if (drop != 0 && search->isCancelled (drop))
             return;
 
-        for (auto& path : accepted)
-        {
-            if (pathCounts.count (bytesOf (path)) != 0)
-                continue;
+        fresh = notYetQueued (accepted);
 
+        if (fresh.isEmpty())
+            return;
+
+        requests = makeRequests();
+        versionNamed = version;
+    }
+
+    for (auto& path : fresh)
+        requests.push_back ({ sourceNameOf (path), {} });
+
+    const auto names = OutputNameAllocator::allocate (requests);
+
+    {
+        // The duplicate test and the append are one step, so that two threads
+        // cannot both queue the same path.
+        const juce::ScopedLock sl (lock);
+
+        if (drop != 0 && search->isCancelled (drop))
+            return;
+
+        const bool unchanged = version == versionNamed;
+
+        if (! unchanged)
+            fresh = notYetQueued (accepted);
+
+        if (fresh.isEmpty())
+            return;
+
+        for (auto& path : fresh)
             appendSlot ({ path, {} }, false);
-            appended = true;
-        }
 
-        if (appended)
+        if (unchanged)
+            applyNames (names);
+        else
             nameEntries();
     }
 
-    if (appended)
-        notifyListeners();
+    notifyListeners();
+}
+
+juce::StringArray FileQueue::notYetQueued (const juce::StringArray& paths) const
+{
+    juce::StringArray fresh;
+    std::unordered_set<std::string> seen;
+
+    for (auto& path : paths)
+        if (pathCounts.count (bytesOf (path)) == 0 && seen.insert (bytesOf (path)).second)
+            fresh.add (path);
+
+    return fresh;
 }
 
 void FileQueue::appendSlot (const FileQueueEntry& entry, bool nameIsFixed)
@@ -150,6 +194,7 @@ void FileQueue::appendSlot (const FileQueueEntry& entry, bool nameIsFixed)
     slots.push_back ({ entry, sourceNameOf (entry.inputPath), nameIsFixed });
     ++pathCounts[bytesOf (entry.inputPath)];
     countName (entry.outputName, 1);
+    ++version;
 }
 
 void FileQueue::removeSlot (int index)
@@ -161,9 +206,10 @@ void FileQueue::removeSlot (int index)
 
     countName (slot.entry.outputName, -1);
     slots.erase (slots.begin() + index);
+    ++version;
 }
 
-void FileQueue::nameEntries()
+std::vector<OutputNameAllocator::Request> FileQueue::makeRequests() const
 {
     std::vector<OutputNameAllocator::Request> requests;
     requests.reserve (slots.size());
@@ -171,7 +217,16 @@ void FileQueue::nameEntries()
     for (auto& slot : slots)
         requests.push_back ({ slot.sourceName, slot.nameIsFixed ? slot.entry.outputName : juce::String() });
 
-    const auto names = OutputNameAllocator::allocate (requests);
+    return requests;
+}
+
+void FileQueue::nameEntries()
+{
+    applyNames (OutputNameAllocator::allocate (makeRequests()));
+}
+
+void FileQueue::applyNames (const juce::StringArray& names)
+{
     nameCounts.clear();
 
     for (size_t i = 0; i < slots.size(); ++i)
@@ -179,6 +234,8 @@ void FileQueue::nameEntries()
         slots[i].entry.outputName = names[(int) i];
         countName (names[(int) i], 1);
     }
+
+    ++version;
 }
 
 void FileQueue::countName (const juce::String& name, int change)
@@ -306,7 +363,7 @@ bool FileQueue::setOutputName (int index, const juce::String& newName)
             slot.entry.outputName = legalName;
             slot.nameIsFixed = true;
             countName (legalName, 1);
-            nameEntries();
+            nameEntries();   // counts as a change of the queue
         }
     }
 
@@ -335,6 +392,7 @@ void FileQueue::clear()
     {
         const juce::ScopedLock sl (lock);
         search->cancel();
+        ++version;
         slots.clear();
         slots.shrink_to_fit();
         pathCounts.clear();

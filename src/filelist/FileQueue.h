@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class DropSearch;
 
@@ -121,9 +122,12 @@ private:
 
     /** drop: the DropSearch number of a background drop, 0 for a call's own. */
     void appendFiles (const juce::Array<juce::File>& files, int drop = 0);
+    juce::StringArray notYetQueued (const juce::StringArray& paths) const;
     void appendSlot (const FileQueueEntry& entry, bool nameIsFixed);
     void removeSlot (int index);
+    std::vector<OutputNameAllocator::Request> makeRequests() const;
     void nameEntries();
+    void applyNames (const juce::StringArray& names);
     void countName (const juce::String& name, int change);
     int countOf (const juce::String& name) const;
 
@@ -131,6 +135,7 @@ private:
     juce::CriticalSection notifyLock;   // held while the listeners are called
     juce::Array<FileQueueListener*> listeners;
     std::deque<Slot> slots;   // a batch takes from the front
+    juce::uint64 version = 0;   // counts every change of the slots, names included
 
     // Kept with the slots, so that a drop of many files or a batch that puts
     // many back never compares every entry with every other: how often each

@@ -409,7 +409,11 @@ void ConverterController::timerCallback()
 
 void ConverterController::startConversionAfterDrop()
 {
-    if (fileQueue->isAddingFiles() && ! listUpdatesStopped)
+    // Also while another dialog is up ("Conversion in Process", asked when the
+    // window is closed meanwhile): the folder chooser comes after it.
+    const bool mustWait = fileQueue->isAddingFiles() || juce::Component::getCurrentlyModalComponent() != nullptr;
+
+    if (mustWait && ! listUpdatesStopped)
         return;   // asked again at the timer's next beat
 
     stopTimer();

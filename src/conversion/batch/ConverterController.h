@@ -95,7 +95,7 @@ private:
     /** Starts the batch once the queue's search has queued the last drop. */
     void startConversionAfterDrop();
 
-    static constexpr int listRefreshMs = 40;
+    static constexpr int listRefreshMs = 100;
     static constexpr int dropPollMs = 20;
 
     // The progress value is polled by the progress bar on the message thread

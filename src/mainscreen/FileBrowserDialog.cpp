@@ -30,6 +30,12 @@ FileBrowserDialog::FileBrowserDialog (const juce::String& title, juce::FileBrows
     if (newFolderButton != nullptr)
         newFolderButton->onClick = [this] { askForNewFolder(); };
 
+    // The framework gives Open Return as a shortcut, which fires when the key
+    // is let go whatever has the focus: Return on New Folder or Cancel would
+    // press Open as well. Return reaches Open through keyPressed instead.
+    if (auto* open = findButton (browser.getActionVerb()))
+        open->clearShortcuts();
+
     // The keyboard starts in the list (the dialog itself takes no focus, so
     // that its first control does), then the file name, then the path.
     setWantsKeyboardFocus (false);
@@ -58,6 +64,7 @@ FileBrowserDialog::~FileBrowserDialog()
     if (newFolderPrompt != nullptr)
         newFolderPrompt->setLookAndFeel (nullptr);
 
+    promptClaim.reset();
     newFolderPrompt.reset();
     setLookAndFeel (nullptr);
 }
@@ -108,8 +115,10 @@ void FileBrowserDialog::askForNewFolder()
     if (! browser.getRoot().isDirectory())
         return;
 
+    promptClaim.reset();
     newFolderPrompt = std::make_unique<juce::AlertWindow> ("New Folder", "Please enter the name for the folder",
                                                            juce::MessageBoxIconType::NoIcon, this);
+    promptClaim = std::make_unique<KeyboardClaim> (*newFolderPrompt);
     newFolderPrompt->setLookAndFeel (&look);
     newFolderPrompt->addKeyListener (&ButtonKeys::get());
     newFolderPrompt->addTextEditor (folderNameBox, {}, {}, false);

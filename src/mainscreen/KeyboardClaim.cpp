@@ -37,8 +37,8 @@ void KeyboardClaim::timerCallback()
         return;
     }
 
-    // A dialog of its own on top (as a prompt over a browser) has its turn first.
-    if (! window.isCurrentlyModal (true))
+    // Another modal window on top (as a prompt over a browser) has its turn first.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal != &window)
         return;
 
     if (! peer->isFocused())

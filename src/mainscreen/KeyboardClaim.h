@@ -2,15 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Sees to it that a modal window, once shown, ends up with the keyboard.
+/** Sees to it that a window, once shown, ends up with the keyboard.
 
     A window shown while another is being brought to the front (a dialog
     opened from a menu, whose closing raises the main window) can lose the
     race for the keyboard: the window manager may leave it with the other
     window, or give the new window the keyboard while the framework's focus
-    stays behind. For a keyboard user that dialog would be deaf. While the
-    window is the topmost modal one, this asks again, a few times at most,
-    until a control of the window has the keyboard.
+    stays behind. For a keyboard user that dialog would be deaf. Unless
+    another window is modal over it, this asks again, a few times at most,
+    until a control of the window has the keyboard, and then leaves it be.
 */
 class KeyboardClaim : private juce::Timer,
                       private juce::ComponentListener

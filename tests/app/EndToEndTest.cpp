@@ -267,7 +267,15 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
         EXPECT_EQ (seen.title, "Conversion in Process");
         EXPECT_EQ (seen.buttons, juce::StringArray ({ "Close Window", "Finish Conversion" }));
         ++prompts;
-        EXPECT_TRUE (ModalDriver::clickButton (modal, "Finish Conversion"));
+
+        // The focus starts on Finish Conversion (once the dialog has the
+        // keyboard), so that Return lets the batch run on.
+        EXPECT_TRUE (MessageLoop::runUntil ([]
+        {
+            auto* focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+            return focused != nullptr && focused->getButtonText() == "Finish Conversion";
+        }, 30000));
+        modal.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     }));
 
     WorkerGate gate (0.3);

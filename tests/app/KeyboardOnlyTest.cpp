@@ -6,6 +6,7 @@
 #include "filelist/DragDrop.h"
 #include "filelist/FileNameEditor.h"
 #include "filelist/FileQueue.h"
+#include "mainscreen/CustomLook.h"
 #include "mainscreen/FileBrowserDialog.h"
 #include "mainscreen/MainWindowComponent.h"
 #include "support/MessageLoop.h"
@@ -298,5 +299,13 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
     // The focus is back on Convert, ready for the next batch; and not one
     // pointer event reached the program.
     EXPECT_TRUE (MessageLoop::runUntil ([&] { return focused() == &content.getConvertButton(); }, 10000)) << describeFocus();
+
+    // ... which shows it by its ring.
+    const auto convert = content.getConvertButton().createComponentSnapshot (content.getConvertButton().getLocalBounds());
+    int ring = 0;
+    for (int y = 0; y < convert.getHeight(); ++y)
+        for (int x = 0; x < convert.getWidth(); ++x)
+            ring += convert.getPixelAt (x, y) == CustomLook::focusRing ? 1 : 0;
+    EXPECT_GT (ring, convert.getWidth());
     EXPECT_EQ (0, pointer.events);
 }

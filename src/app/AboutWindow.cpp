@@ -14,6 +14,11 @@ AboutWindow::AboutWindow()
     setResizable (false, false);
     centreWithSize (aboutComponent->getWidth(), aboutComponent->getHeight());
     setAlwaysOnTop (true);
+
+    // The keyboard goes to the picture (Escape and Return close it), also
+    // when the menu that opened it brings the main window to the front.
+    setWantsKeyboardFocus (false);
+    claim = std::make_unique<KeyboardClaim> (*this);
     setVisible (true);
     ApplicationIcon::applyTo (*this);
 }
@@ -21,6 +26,7 @@ AboutWindow::AboutWindow()
 AboutWindow::~AboutWindow()
 {
     masterReference.clear();
+    claim.reset();
     clearContentComponent();
     aboutComponent.reset();
 }

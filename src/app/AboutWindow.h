@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "mainscreen/Artwork.h"
+#include "mainscreen/KeyboardClaim.h"
 
 class AboutComponent;
 
@@ -20,6 +21,7 @@ public:
 private:
     Artwork aboutArt;
     std::unique_ptr<AboutComponent> aboutComponent;
+    std::unique_ptr<KeyboardClaim> claim;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AboutWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutWindow)

@@ -30,6 +30,7 @@ MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,
     conversionInProcessAlert.addKeyListener (&ButtonKeys::get());
 
     addKeyListener (commandManager->getKeyMappings());
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     setUsingNativeTitleBar (true);
     setContentNonOwned (content.get(), false);
     setResizable (false, false);
@@ -42,6 +43,7 @@ MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,
 
 MainWindow::~MainWindow()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     controller->prepareForShutdown();
     controller.reset();   // waits for the worker thread
 
@@ -108,9 +110,10 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
         }
     }
 
-    // With the focus on the window itself, Tab has nowhere to go on from:
-    // it goes to the first control (Shift+Tab to the last).
-    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false))
+    // With the focus on the window itself (or nowhere), Tab has nowhere to
+    // go on from: it goes to the first control (Shift+Tab to the last).
+    if (key.getKeyCode() == juce::KeyPress::tabKey
+        && (hasKeyboardFocus (false) || juce::Component::getCurrentlyFocusedComponent() == nullptr))
     {
         juce::KeyboardFocusTraverser traverser;
         const auto controls = traverser.getAllComponents (this);
@@ -123,4 +126,31 @@ bool MainWindow::keyPressed (const juce::KeyPress& key)
     }
 
     return juce::DocumentWindow::keyPressed (key);
+}
+
+void MainWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow() && content != nullptr)
+        content->takePendingFocus();
+}
+
+void MainWindow::focusGained (FocusChangeType)
+{
+    // The window system hands the keyboard back to the window itself when a
+    // dialog closes: a control that was promised the focus takes it, else
+    // the one that had it last.
+    if (content != nullptr)
+        content->takePendingFocus();
+
+    if (hasKeyboardFocus (false) && lastFocusedControl != nullptr && lastFocusedControl->isShowing()
+        && lastFocusedControl->isEnabled())
+        lastFocusedControl->grabKeyboardFocus();
+}
+
+void MainWindow::globalFocusChanged (juce::Component* focusedComponent)
+{
+    if (focusedComponent != nullptr && focusedComponent != this && isParentOf (focusedComponent))
+        lastFocusedControl = focusedComponent;
 }

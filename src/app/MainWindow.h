@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "mainscreen/CustomLook.h"
+#include "mainscreen/KeyboardClaim.h"
 
 class ConverterController;
 class MainWindowComponent;
@@ -14,8 +15,10 @@ class MainWindowComponent;
     the batch finish.
 
     From the keyboard, F10 opens the first menu and Alt with a menu's first
-    letter opens that menu; Tab starts at the first control. */
-class MainWindow : public juce::DocumentWindow
+    letter opens that menu; Tab starts at the first control; the keyboard
+    comes back to the control that had it when a dialog closes. */
+class MainWindow : public juce::DocumentWindow,
+                   private juce::FocusChangeListener
 {
 public:
     MainWindow (std::unique_ptr<MainWindowComponent> content,
@@ -25,6 +28,10 @@ public:
 
     void closeButtonPressed() override;
     bool keyPressed (const juce::KeyPress&) override;
+    void activeWindowStatusChanged() override;
+    /** The window itself got the keyboard (a dialog closed): the control
+        that had it before takes it back. */
+    void focusGained (FocusChangeType) override;
 
     MainWindowComponent* getContent() const noexcept        { return content.get(); }
     ConverterController* getController() const noexcept     { return controller.get(); }
@@ -33,11 +40,15 @@ public:
     static constexpr int windowWidth = 420, windowHeight = 720;
 
 private:
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
     juce::ApplicationCommandManager* commandManager;
     std::unique_ptr<ConverterController> controller;
     std::unique_ptr<MainWindowComponent> content;
     CustomLook customLook;
     juce::AlertWindow conversionInProcessAlert;
+    KeyboardClaim conversionInProcessClaim { conversionInProcessAlert };
+    juce::Component::SafePointer<juce::Component> lastFocusedControl;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -30,37 +30,42 @@ juce::Typeface* FallbackFaces::getFace (int number) const
     return faces[number - 1].get();
 }
 
-int FallbackFaces::findFaceFor (juce::juce_wchar character, const juce::String& preferredFamily)
+void FallbackFaces::FontSetDeleter::operator() (void* set) const
 {
-    if (FcInit() == FcFalse)
-        return 0;
+    FcFontSetDestroy (static_cast<FcFontSet*> (set));
+}
 
-    ++queries;
+void* FallbackFaces::getSortedFaces (const juce::String& family)
+{
+    auto& sorted = sortedFaces[family];
 
-    auto* pattern = FcPatternCreate();
-    auto* wanted = FcCharSetCreate();
-
-    if (pattern == nullptr || wanted == nullptr)
+    if (sorted == nullptr && FcInit() != FcFalse)
     {
-        if (pattern != nullptr)   FcPatternDestroy (pattern);
-        if (wanted != nullptr)    FcCharSetDestroy (wanted);
-        return 0;
+        if (auto* pattern = FcPatternCreate())
+        {
+            ++queries;
+            FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toRawUTF8()));
+            FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
+            FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute (pattern);
+
+            FcResult result = FcResultNoMatch;
+            sorted.reset (FcFontSort (nullptr, pattern, FcFalse, nullptr, &result));
+            FcPatternDestroy (pattern);
+        }
     }
 
-    FcCharSetAddChar (wanted, (FcChar32) character);
-    FcPatternAddCharSet (pattern, FC_CHARSET, wanted);
-    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (preferredFamily.toRawUTF8()));
-    FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute (pattern);
+    return sorted.get();
+}
 
-    // Every installed face in the platform's order of preference; the first
-    // that has the character and that the framework can draw wins.
-    FcResult result = FcResultNoMatch;
-    auto* candidates = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result);
-    int found = 0;
+int FallbackFaces::findFaceFor (juce::juce_wchar character, const juce::String& preferredFamily)
+{
+    const juce::ScopedLock sl (lock);
+    auto* candidates = static_cast<FcFontSet*> (getSortedFaces (preferredFamily));
 
-    for (int i = 0; candidates != nullptr && i < candidates->nfont && found == 0; ++i)
+    // The first face in the platform's order of preference that has the
+    // character and that the framework can draw.
+    for (int i = 0; candidates != nullptr && i < candidates->nfont; ++i)
     {
         auto* face = candidates->fonts[i];
         FcCharSet* coverage = nullptr;
@@ -94,15 +99,11 @@ int FallbackFaces::findFaceFor (juce::juce_wchar character, const juce::String& 
         int faceIndex = 0;
         FcPatternGetInteger (face, FC_INDEX, 0, &faceIndex);
 
-        found = loadFace (families, style, file, faceIndex, character);
+        if (const auto found = loadFace (families, style, file, faceIndex, character); found > 0)
+            return found;
     }
 
-    if (candidates != nullptr)
-        FcFontSetDestroy (candidates);
-
-    FcCharSetDestroy (wanted);
-    FcPatternDestroy (pattern);
-    return found;
+    return 0;
 }
 
 int FallbackFaces::loadFace (const juce::StringArray& families, const juce::String& style,

@@ -9,6 +9,12 @@
     number that stays the same until shutdown. Also keeps one fallback
     typeface per own face, so that every font of a face shares one
     character-to-face table.
+
+    fontconfig sorts the installed faces once per family asked for; a
+    character then takes the first of them that has it, which is the face
+    fontconfig itself would choose for it (a face's coverage of the
+    character outranks the family in its matching), without a sort of every
+    installed face per character.
 */
 class FallbackFaces : private juce::DeletedAtShutdown
 {
@@ -27,6 +33,7 @@ public:
     /** The face of a number that findFaceFor returned; nullptr for any other. */
     juce::Typeface* getFace (int number) const;
 
+    /** How many times fontconfig was asked to sort the installed faces. */
     int getNumQueries() const noexcept   { return queries; }
 
     /** Numbers above this are never given out: they must fit in a glyph
@@ -36,6 +43,12 @@ public:
     JUCE_DECLARE_SINGLETON (FallbackFaces, false)
 
 private:
+    struct FontSetDeleter { void operator() (void* set) const; };
+    using SortedFaces = std::unique_ptr<void, FontSetDeleter>;   // an FcFontSet
+
+    /** The installed faces in fontconfig's order of preference for the family. */
+    void* getSortedFaces (const juce::String& family);
+
     /** A face of the family and style the framework knows, or else the face
         in the file; checked to draw the character. */
     int loadFace (const juce::StringArray& families, const juce::String& style,
@@ -45,6 +58,7 @@ private:
     juce::StringArray keys;                     // face number n at index n - 1
     juce::Array<juce::Typeface::Ptr> faces;
     std::map<juce::Typeface*, juce::Typeface::Ptr> fallbackTypefaces;
+    std::map<juce::String, SortedFaces> sortedFaces;
     std::atomic<int> queries { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FallbackFaces)

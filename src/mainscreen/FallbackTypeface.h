@@ -9,10 +9,10 @@
     The framework on Linux draws a character missing from a face as that
     face's empty box. This typeface keeps its own face's metrics, glyphs and
     kerning for every character that face has, so Latin text looks exactly as
-    before; for any other character it asks fontconfig once which installed
-    face covers it (outline faces only: the framework cannot draw colour
-    bitmaps, so emoji come from a monochrome face) and remembers the answer
-    per character. Glyphs of other faces carry their face's number in the
+    before; for any other character it takes the installed face that
+    fontconfig prefers among those that cover it (outline faces only: the
+    framework cannot draw colour bitmaps, so emoji come from a monochrome
+    face) and remembers the answer per character. Glyphs of other faces carry their face's number in the
     glyph number's high bits, so that the renderer's glyph cache never mixes
     them up with the own face's box for the same character.
 */
@@ -42,8 +42,8 @@ public:
         joiner that no face has). */
     juce::Typeface::Ptr getFaceFor (juce::juce_wchar character);
 
-    /** How many times this process asked fontconfig for a face, for the tests
-        that show that the answers are kept. */
+    /** How many times this process had fontconfig sort the installed faces,
+        for the tests that show that the answers are kept. */
     static int getNumFontconfigQueries() noexcept;
 
     /** True if the face draws the character with a glyph of its own rather

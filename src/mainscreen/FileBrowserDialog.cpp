@@ -30,6 +30,12 @@ FileBrowserDialog::FileBrowserDialog (const juce::String& title, juce::FileBrows
     if (newFolderButton != nullptr)
         newFolderButton->onClick = [this] { askForNewFolder(); };
 
+    // The framework gives Open Return as a shortcut, which fires when the key
+    // is let go whatever has the focus: Return on New Folder or Cancel would
+    // press Open as well. Return reaches Open through keyPressed instead.
+    if (auto* open = findButton (browser.getActionVerb()))
+        open->clearShortcuts();
+
     // The keyboard starts in the list (the dialog itself takes no focus, so
     // that its first control does), then the file name, then the path.
     setWantsKeyboardFocus (false);
@@ -39,10 +45,16 @@ FileBrowserDialog::FileBrowserDialog (const juce::String& title, juce::FileBrows
 
     for (auto* child : browser.getChildren())
     {
-        if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
-            child->setExplicitFocusOrder (2);
+        if (auto* fileName = dynamic_cast<juce::TextEditor*> (child))
+        {
+            // Read-only (where several files are chosen) it only shows the choice.
+            fileName->setExplicitFocusOrder (2);
+            fileName->setWantsKeyboardFocus (! fileName->isReadOnly());
+        }
         else if (dynamic_cast<juce::ComboBox*> (child) != nullptr)
+        {
             child->setExplicitFocusOrder (3);
+        }
     }
 
     addKeyListener (&ButtonKeys::get());
@@ -58,6 +70,7 @@ FileBrowserDialog::~FileBrowserDialog()
     if (newFolderPrompt != nullptr)
         newFolderPrompt->setLookAndFeel (nullptr);
 
+    promptClaim.reset();
     newFolderPrompt.reset();
     setLookAndFeel (nullptr);
 }
@@ -108,8 +121,10 @@ void FileBrowserDialog::askForNewFolder()
     if (! browser.getRoot().isDirectory())
         return;
 
+    promptClaim.reset();
     newFolderPrompt = std::make_unique<juce::AlertWindow> ("New Folder", "Please enter the name for the folder",
                                                            juce::MessageBoxIconType::NoIcon, this);
+    promptClaim = std::make_unique<KeyboardClaim> (*newFolderPrompt);
     newFolderPrompt->setLookAndFeel (&look);
     newFolderPrompt->addKeyListener (&ButtonKeys::get());
     newFolderPrompt->addTextEditor (folderNameBox, {}, {}, false);
@@ -170,9 +185,19 @@ void FileBrowserDialog::paintOverChildren (juce::Graphics& g)
 {
     juce::FileChooserDialogBox::paintOverChildren (g);
 
-    // The list draws no focus of its own; the rest of the controls do, through the look.
+    // Text buttons, toggles, text boxes and combo boxes show their focus
+    // through the look; the file list and the folder-up button get it here.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
     if (auto* list = fileList (browser); list != nullptr && list->hasKeyboardFocus (true))
-        CustomLook::drawFocusRing (g, getLocalArea (list, list->getLocalBounds()).toFloat(), 0.0f);
+        focused = list;
+
+    if (focused == nullptr || ! isParentOf (focused)
+        || dynamic_cast<juce::TextButton*> (focused) != nullptr || dynamic_cast<juce::ToggleButton*> (focused) != nullptr
+        || dynamic_cast<juce::TextEditor*> (focused) != nullptr || dynamic_cast<juce::ComboBox*> (focused) != nullptr)
+        return;
+
+    CustomLook::drawFocusRing (g, getLocalArea (focused, focused->getLocalBounds()).toFloat(), 0.0f);
 }
 
 void FileBrowserDialog::globalFocusChanged (juce::Component*)

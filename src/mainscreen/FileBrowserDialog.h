@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "mainscreen/CustomLook.h"
+#include "mainscreen/KeyboardClaim.h"
 
 /** The framework's file browser in a dialog, for desktops without a file
     chooser of their own, made usable from the keyboard: the file list has the
@@ -45,6 +46,8 @@ private:
     CustomLook look;
     juce::TextButton* newFolderButton = nullptr;
     std::unique_ptr<juce::AlertWindow> newFolderPrompt;
+    std::unique_ptr<KeyboardClaim> promptClaim;
+    KeyboardClaim claim { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileBrowserDialog)
 };

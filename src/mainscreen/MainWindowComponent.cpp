@@ -108,6 +108,16 @@ void MainWindowComponent::buttonClicked (juce::Button* button)
         broadcaster->sendActionMessage (getMessageString (MessageType::clearAll));
 }
 
+void MainWindowComponent::takePendingFocus()
+{
+    if (! convertAwaitsFocus || ! convertButton.isShowing() || ! convertButton.isEnabled())
+        return;
+
+    // Taken only where the window has the keyboard; else on its next activation.
+    convertButton.grabKeyboardFocus();
+    convertAwaitsFocus = ! convertButton.hasKeyboardFocus (false);
+}
+
 void MainWindowComponent::actionListenerCallback (const juce::String& message)
 {
     if (message == getMessageString (MessageType::conversionComplete))
@@ -116,8 +126,8 @@ void MainWindowComponent::actionListenerCallback (const juce::String& message)
         clearAllButton.setEnabled (true);
 
         // A batch started from the keyboard gives the focus back to Convert.
-        if (std::exchange (convertHadFocus, false))
-            convertButton.grabKeyboardFocus();
+        convertAwaitsFocus = std::exchange (convertHadFocus, false);
+        takePendingFocus();
     }
     else if (message == getMessageString (MessageType::convert))
     {

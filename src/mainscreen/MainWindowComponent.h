@@ -36,6 +36,11 @@ public:
     void buttonClicked (juce::Button*) override;
     void actionListenerCallback (const juce::String& message) override;
 
+    /** Gives Convert back the keyboard focus that a batch started from the
+        keyboard took from it, once the window has the keyboard again (the
+        dialogs of the batch had it). */
+    void takePendingFocus();
+
     DragDropArea& getDropArea() noexcept                 { return *dropArea; }
     ArtworkButton& getConvertButton() noexcept           { return convertButton; }
     ArtworkButton& getClearAllButton() noexcept          { return clearAllButton; }
@@ -58,7 +63,7 @@ private:
     juce::Label convertedFilesLabel;
     juce::Label progressLabel;
     ArtworkButton clearAllButton;
-    bool convertHadFocus = false;
+    bool convertHadFocus = false, convertAwaitsFocus = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowComponent)
 };

@@ -53,3 +53,21 @@ TEST (AboutWindow, PictureVersionAndLegalLines)
                                        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &content, &content, now, { 30.0f, 30.0f }, now, 1, false));
     EXPECT_EQ (alive, nullptr);
 }
+
+TEST (AboutWindow, EscapeAndReturnCloseItLikeAClick)
+{
+    for (int key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })
+    {
+        SCOPED_TRACE (key);
+        auto* window = new AboutWindow();
+        juce::Component::SafePointer<AboutWindow> alive (window);
+        auto& content = *window->getAboutComponent();
+
+        // Other keys leave it open.
+        EXPECT_FALSE (content.keyPressed (juce::KeyPress ('a')));
+        EXPECT_NE (alive, nullptr);
+
+        EXPECT_TRUE (content.keyPressed (juce::KeyPress (key)));
+        EXPECT_EQ (alive, nullptr);
+    }
+}

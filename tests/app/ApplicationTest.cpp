@@ -201,6 +201,43 @@ TEST_F (ApplicationFixture, MissingGuideShowsTheMessageBoxWithTheFullPath)
     EXPECT_FALSE (record.exists());
 }
 
+TEST_F (ApplicationFixture, AMissingGuideUnderADocumentsFolderThousandsOfCharactersDeepKeepsItsButtonOnTheScreen)
+{
+    if (juce::File ("/usr/share/doc/orvo-file-conversion-utility/user-guide.pdf").exists())
+        GTEST_SKIP() << "the installed package's guide is found";
+
+    juce::String deep;
+    for (int level = 0; level < 14; ++level)
+        deep << "level " << level << " " << juce::String::repeatedString ("documents ", 22).trimEnd() << "/";
+
+    const auto longDocuments = home.getFile().getChildFile (deep.dropLastCharacters (1));
+    ASSERT_TRUE (longDocuments.createDirectory());
+    const auto dirs = "XDG_DOCUMENTS_DIR=\"$HOME/" + deep.dropLastCharacters (1) + "\"\n";
+    ASSERT_TRUE (home.getFile().getChildFile (".config/user-dirs.dirs").replaceWithText (dirs));
+    const auto path = OrvoFileConversionUtilityApplication::getUserGuideFile().getFullPathName();
+    ASSERT_GT (path.length(), 2500);
+
+    bool onScreen = false;
+    ModalDriver driver ([&] (juce::Component& modal, const ModalDriver::Seen&)
+    {
+        auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (modal.getScreenBounds());
+        auto* ok = ModalDriver::findChild<juce::TextButton> (modal);
+        onScreen = display != nullptr && ok != nullptr && display->userArea.contains (modal.getScreenBounds())
+                   && display->userArea.contains (ok->getScreenBounds());
+        ModalDriver::clickButton (modal, "OK");
+    });
+    invoke (openUserGuideCommand);
+
+    ASSERT_EQ (driver.getSeen().size(), 1);
+    EXPECT_TRUE (onScreen);
+    // The start of the message and of the path, the guide's name at the end, the middle elided.
+    const auto& shown = driver.getSeen()[0].description;
+    EXPECT_TRUE (shown.startsWith ("Orvo File Conversion Utility. Unable to find User Guide." + path.substring (0, 30))) << shown;
+    EXPECT_TRUE (shown.endsWith ("/Orvo File Conversion Utility - User Guide.pdf")) << shown;
+    EXPECT_TRUE (shown.containsChar (0x2026));
+    EXPECT_LT (shown.length(), path.length());
+}
+
 TEST_F (ApplicationFixture, PresentGuideIsHandedToTheLauncherAsOneArgumentWithoutAShell)
 {
     for (bool asFolder : { false, true })

@@ -267,7 +267,15 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
         EXPECT_EQ (seen.title, "Conversion in Process");
         EXPECT_EQ (seen.buttons, juce::StringArray ({ "Close Window", "Finish Conversion" }));
         ++prompts;
-        EXPECT_TRUE (ModalDriver::clickButton (modal, "Finish Conversion"));
+
+        // The focus starts on Finish Conversion (once the dialog has the
+        // keyboard), so that Return lets the batch run on.
+        EXPECT_TRUE (MessageLoop::runUntil ([]
+        {
+            auto* focused = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+            return focused != nullptr && focused->getButtonText() == "Finish Conversion";
+        }, 30000));
+        modal.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     }));
 
     WorkerGate gate (0.3);
@@ -448,4 +456,63 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getTextEditor().getText(), "keeper");
     EXPECT_EQ (running.table().getCellComponent (3, 1), nullptr);
+}
+
+TEST_F (EndToEnd, NamesInAnyScriptOnTheScreen)
+{
+    auto& queue = running.queue();
+    auto& content = running.content();
+
+    // "鼓声 02", "Луп 🎵 loop", "Бочка Ꙋ" converted first, then "Kick 01",
+    // "スネア", "킥 드럼" and "Хэт" queued: both lists show names in five scripts.
+    const char* converted[] = { "\xe9\xbc\x93\xe5\xa3\xb0 02.wav", "\xd0\x9b\xd1\x83\xd0\xbf \xf0\x9f\x8e\xb5 loop.wav",
+                                "\xd0\x91\xd0\xbe\xd1\x87\xd0\xba\xd0\xb0 \xea\x99\x8a.wav" };
+    const char* queued[] = { "Kick 01.wav", "\xe3\x82\xb9\xe3\x83\x8d\xe3\x82\xa2.wav", "\xed\x82\xa5 \xeb\x93\x9c\xeb\x9f\xbc.wav",
+                             "\xd0\xa5\xd1\x8d\xd1\x82.wav" };
+
+    juce::StringArray first;
+    for (auto* name : converted)
+        first.add (RunningApplication::makeAudioFile (input.getFile().getChildFile (juce::String::fromUTF8 (name)), 0.2, 44100.0, 1)
+                       .getFullPathName());
+
+    ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), first), 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 3; }));
+    ModalDriver driver (answerBatch (output.getFile()));
+    content.getConvertButton().triggerClick();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver); }));
+    EXPECT_EQ (output.getFile().getNumberOfChildFiles (juce::File::findFiles), 3);
+
+    juce::StringArray second;
+    for (auto* name : queued)
+        second.add (RunningApplication::makeAudioFile (input.getFile().getChildFile (juce::String::fromUTF8 (name)), 0.2, 44100.0, 1)
+                        .getFullPathName());
+
+    ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), second), 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 4; }));
+
+    // The window with its frame, as docs/screenshot-scripts.png shows it.
+    DesktopDriver::parkPointer();
+    const auto shot = DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("screen-scripts.png"));
+    ASSERT_TRUE (shot.isValid());
+    auto* window = running.window();
+    const auto frameSize = window->getPeer()->getFrameSizeIfPresent();
+    const auto frame = frameSize ? *frameSize : juce::BorderSize<int>();
+    const auto framed = frame.addedTo (window->getScreenBounds()).getIntersection (shot.getBounds());
+    const auto picture = shot.getClippedImage (framed).createCopy();
+    const auto file = RunningApplication::artefactFolder().getChildFile ("scripts.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+
+    // The screen shows the window as it draws itself, whose rows and list
+    // draw every script (see the table's and the fonts' own tests).
+    const auto own = content.createComponentSnapshot (content.getLocalBounds());
+    const auto at = contentOrigin();
+    int same = 0, compared = 0;
+    for (int y = 0; y < own.getHeight(); y += 5)
+        for (int x = 0; x < own.getWidth(); x += 5, ++compared)
+            if (std::abs (own.getPixelAt (x, y).getBrightness() - shot.getPixelAt (at.x + x, at.y + y).getBrightness()) < 0.05f)
+                ++same;
+    EXPECT_GT (same, compared * 95 / 100);
 }

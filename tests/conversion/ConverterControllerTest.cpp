@@ -418,7 +418,7 @@ TEST_F (ConverterControllerTest, OverwriteWithApplyToAllAsksOnceAndTheNextBatchA
 
 TEST_F (ConverterControllerTest, KeysInFileExistsNeverOverwriteAndTheFocusIsShown)
 {
-    for (int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    for (int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::spaceKey })
     {
         SCOPED_TRACE (key);
         shown.clear();
@@ -462,6 +462,29 @@ TEST_F (ConverterControllerTest, KeysInFileExistsNeverOverwriteAndTheFocusIsShow
         ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
         EXPECT_EQ (old.loadFileAsString(), "old bytes");
         EXPECT_EQ (pathsOf (queue.getEntries()), "a.wav>a");   // skipped, so still queued
+    }
+}
+
+TEST_F (ConverterControllerTest, TheReportAndTheCompletionCloseOnReturnEscapeOrSpace)
+{
+    for (int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::spaceKey })
+    {
+        SCOPED_TRACE (key);
+        shown.clear();
+        queue.addFile (inputs.createFile ("bad.wav", juce::MemoryBlock ("no audio", 8)));
+        addInput ("good.wav");
+
+        onShown = [key] (juce::Component& modal, const Shown&)
+        {
+            modal.getPeer()->handleKeyPress (juce::KeyPress (key));
+            return true;
+        };
+
+        runBatch();
+
+        ASSERT_EQ (titles(), juce::StringArray ({ "Error Writing File", "Conversion Complete" }));
+        EXPECT_TRUE (output ("good").existsAsFile());
+        output ("good").deleteFile();
     }
 }
 

@@ -193,6 +193,8 @@ TEST (NamesInAnyScript, FacesAreLookedUpOncePerCharacterNotOncePerPaint)
     paintAll();
     paintAll();
 
-    EXPECT_LE (afterFirst - before, words.size());
+    // At most one sort of the installed faces for the family, however many
+    // characters; none again for the paints after.
+    EXPECT_LE (afterFirst - before, 1);
     EXPECT_EQ (afterFirst, FallbackTypeface::getNumFontconfigQueries());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mainscreen/CustomLook.h"
 #include "mainscreen/DesktopFileChooser.h"
 #include "mainscreen/FileBrowserDialog.h"
 #include "support/MessageLoop.h"
@@ -80,6 +81,7 @@ TEST (FileBrowserDialog, NewFolderAsksANameMakesTheFolderAndSelectsItForOpen)
         SCOPED_TRACE (c.typed);
         const auto expected = root.getFile().getChildFile (c.made);
         bool startedInList = false;
+        int ringPixels = 0, listWidth = 0;
         juce::StringArray chooserButtons, promptButtons;
 
         Steps steps ({
@@ -91,7 +93,15 @@ TEST (FileBrowserDialog, NewFolderAsksANameMakesTheFolderAndSelectsItForOpen)
                 EXPECT_EQ (title, dialog->getName());
                 auto* browser = ModalDriver::findChild<juce::FileBrowserComponent> (*dialog);
                 browser->setRoot (root.getFile());
-                startedInList = dynamic_cast<juce::Component*> (browser->getDisplayComponent())->hasKeyboardFocus (true);
+                auto* list = dynamic_cast<juce::Component*> (browser->getDisplayComponent());
+                startedInList = list->hasKeyboardFocus (true);
+
+                // The list shows its focus by a ring around it.
+                const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+                const auto area = dialog->getLocalArea (list, list->getLocalBounds());
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    ringPixels += image.getPixelAt (x, area.getY() + 1) == CustomLook::focusRing ? 1 : 0;
+                listWidth = area.getWidth();
                 chooserButtons = ModalDriver::getButtonTexts (*dialog);
                 button (*dialog, "New Folder")->triggerClick();
                 return true;
@@ -132,6 +142,7 @@ TEST (FileBrowserDialog, NewFolderAsksANameMakesTheFolderAndSelectsItForOpen)
         EXPECT_EQ (expected, chosen);
         EXPECT_TRUE (expected.isDirectory());
         EXPECT_TRUE (startedInList);
+        EXPECT_GT (ringPixels, listWidth / 2);
         EXPECT_EQ (juce::StringArray ({ "New Folder", "Cancel", "Open" }), chooserButtons);
         EXPECT_EQ (juce::StringArray ({ "Create Folder", "Cancel" }), promptButtons);
     }

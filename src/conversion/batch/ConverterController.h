@@ -8,6 +8,7 @@
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/CustomLook.h"
+#include "mainscreen/KeyboardClaim.h"
 #include "mainscreen/PathLabel.h"
 
 /** Runs a batch: on "Convert" it asks for an output folder and converts every
@@ -115,6 +116,8 @@ private:
 
     PathLabel errorLabel, existingFileLabel;
     juce::AlertWindow completeWindow, fileExistsWindow, errorWindow;
+    // Each dialog gets the keyboard once shown, whatever window was in front.
+    KeyboardClaim completeClaim { completeWindow }, fileExistsClaim { fileExistsWindow }, errorClaim { errorWindow };
     CustomLook look;
     std::unique_ptr<juce::ToggleButton> applyToAllToggle;
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Sees to it that a window, once shown, ends up with the keyboard.
+
+    A window shown while another is being brought to the front (a dialog
+    opened from a menu, whose closing raises the main window) can lose the
+    race for the keyboard: the window manager may leave it with the other
+    window, or give the new window the keyboard while the framework's focus
+    stays behind. For a keyboard user that dialog would be deaf. Unless
+    another window is modal over it, this asks again, a few times at most,
+    until a control of the window has the keyboard, and then leaves it be.
+*/
+class KeyboardClaim : private juce::Timer,
+                      private juce::ComponentListener
+{
+public:
+    /** Watches the window from now on; it must outlive this. */
+    explicit KeyboardClaim (juce::Component& window);
+    ~KeyboardClaim() override;
+
+private:
+    void componentVisibilityChanged (juce::Component&) override;
+    void timerCallback() override;
+
+    juce::Component& window;
+    int requests = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardClaim)
+};

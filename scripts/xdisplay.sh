@@ -13,21 +13,31 @@ orvo_stop_display() {
 }
 
 orvo_start_display() {
-    n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${ORVO_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number once it accepts
+    # connections: displays started side by side never race for one number.
+    numberfile=$(mktemp) || return 1
+    Xvfb -displayfd 3 -screen 0 "${ORVO_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
     orvo_display_pid=$!
-    export DISPLAY=":$n"
     i=0
-    until xdpyinfo >/dev/null 2>&1; do
+    until [ -s "$numberfile" ]; do
         i=$((i + 1))
-        if [ "$i" -gt 100 ]; then echo "Xvfb did not start" >&2; return 1; fi
+        if [ "$i" -gt 300 ] || ! kill -0 "$orvo_display_pid" 2>/dev/null; then
+            rm -f "$numberfile"; echo "Xvfb did not start" >&2; return 1
+        fi
         sleep 0.1
     done
+    export DISPLAY=":$(head -n 1 "$numberfile")"
+    rm -f "$numberfile"
     if [ "${1:-}" = "with-window-manager" ] && command -v openbox >/dev/null 2>&1; then
         openbox >/dev/null 2>&1 &
         orvo_wm_pid=$!
-        sleep 0.5
+        # Windows mapped before the window manager runs are never framed.
+        i=0
+        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+            i=$((i + 1))
+            if [ "$i" -gt 300 ]; then echo "the window manager did not start" >&2; return 1; fi
+            sleep 0.1
+        done
     fi
     trap orvo_stop_display EXIT INT TERM
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <typeinfo>
+
 int DesktopDriver::run (const juce::StringArray& command, int timeoutMs)
 {
     juce::ChildProcess process;
@@ -49,6 +52,45 @@ void DesktopDriver::type (const juce::String& text)
 {
     EXPECT_EQ (run ({ "xdotool", "type", "--delay", "30", text }), 0);
     MessageLoop::runFor (100);
+}
+
+bool DesktopDriver::clickUntil (juce::Component& window, const std::function<juce::Point<int>()>& screenPosition,
+                                const std::function<bool()>& reached)
+{
+    return sendUntil (window, [&] { click (screenPosition()); }, reached, attemptWaitMs, "a click");
+}
+
+bool DesktopDriver::keyUntil (juce::Component& window, const juce::String& keys, const std::function<bool()>& reached,
+                              int firstWaitMs)
+{
+    return sendUntil (window, [&] { key (keys); }, reached, firstWaitMs, "the keys " + keys);
+}
+
+bool DesktopDriver::sendUntil (juce::Component& window, const std::function<void()>& send,
+                               const std::function<bool()>& reached, int firstWaitMs, const juce::String& what)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        send();
+
+        if (MessageLoop::runUntil (reached, attempt == 0 ? firstWaitMs : attemptWaitMs))
+            return true;
+
+        const auto* topLevel = dynamic_cast<juce::TopLevelWindow*> (&window);
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const auto pointer = juce::Desktop::getMousePosition();
+        const auto* underPointer = juce::Desktop::getInstance().findComponentAt (pointer);
+        std::cerr << what << " changed nothing: window active "
+                  << (topLevel != nullptr && topLevel->isActiveWindow() ? "yes" : "no")
+                  << ", focus on " << (focused != nullptr ? typeid (*focused).name() : "nothing")
+                  << ", pointer at " << pointer.toString() << " over "
+                  << (underPointer != nullptr ? typeid (*underPointer).name() : "nothing")
+                  << ", modal " << juce::Component::getCurrentlyModalComponent() << std::endl;
+
+        activate (window);
+    }
+
+    return false;
 }
 
 void DesktopDriver::activate (juce::Component& window)

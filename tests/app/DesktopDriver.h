@@ -24,6 +24,17 @@ public:
     static void key (const juce::String& keys);
     static void type (const juce::String& text);
 
+    /** A click, or keys, sent until the state they lead to is reached: a busy
+        desktop may hand the pointer or the keyboard to the window late, and
+        an event sent before that is lost. Each attempt waits for the state a
+        long while first (an event that merely comes late is never sent
+        twice); before the next one the window is activated again and what
+        the window saw is printed. False if no attempt reached the state. */
+    static bool clickUntil (juce::Component& window, const std::function<juce::Point<int>()>& screenPosition,
+                            const std::function<bool()>& reached);
+    static bool keyUntil (juce::Component& window, const juce::String& keys, const std::function<bool()>& reached,
+                          int firstWaitMs = attemptWaitMs);
+
     /** Gives the top-level window the keyboard focus through the window manager. */
     static void activate (juce::Component& window);
 
@@ -37,5 +48,11 @@ public:
     static juce::Point<int> centreOf (const juce::Component& component);
 
 private:
+    static constexpr int attemptWaitMs = 30000;
+    static constexpr int attempts = 3;
+
+    static bool sendUntil (juce::Component& window, const std::function<void()>& send,
+                           const std::function<bool()>& reached, int firstWaitMs, const juce::String& what);
+
     DesktopDriver() = delete;
 };

@@ -186,8 +186,8 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     // Remove the snare through its row's X.
     auto* remove = dynamic_cast<RemoveButton*> (table.getCellComponent (1, 1));
     ASSERT_NE (remove, nullptr);
-    DesktopDriver::click (DesktopDriver::centreOf (*remove));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 3; }));
+    ASSERT_TRUE (DesktopDriver::clickUntil (*window, [&] { return DesktopDriver::centreOf (*remove); },
+                                            [&] { return queue.getNumEntries() == 3; }));
     EXPECT_FALSE (queuedPaths().contains (snare.getFullPathName()));
 
     juce::StringArray expectedNames;

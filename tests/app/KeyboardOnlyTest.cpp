@@ -2,7 +2,7 @@
 
 #include "DesktopDriver.h"
 #include "RunningApplication.h"
-#include "conversion/ConverterController.h"
+#include "conversion/batch/ConverterController.h"
 #include "filelist/DragDrop.h"
 #include "filelist/FileNameEditor.h"
 #include "filelist/FileQueue.h"

@@ -179,8 +179,9 @@ TEST_F (WindowAtScale, TheWindowAnswersWhileALargeDropIsQueued)
     EXPECT_LT (model().getNumRows(), 3000);
 
     // A key.
-    DesktopDriver::key ("F5");
-    EXPECT_TRUE (MessageLoop::runUntil ([&] { return keys.pressed; }, answerBoundMs));
+    // The stall itself is bounded by the probe below; a key the desktop gave
+    // to no window is sent again.
+    EXPECT_TRUE (DesktopDriver::keyUntil (*running.window(), "F5", [&] { return keys.pressed; }, answerBoundMs));
     EXPECT_TRUE (hold.holding);
 
     hold.released = true;

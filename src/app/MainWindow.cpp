@@ -4,6 +4,7 @@
 #include "ApplicationIcon.h"
 #include "conversion/batch/ConverterController.h"
 #include "mainscreen/ButtonKeys.h"
+#include "mainscreen/KeyboardClaim.h"
 #include "mainscreen/MainWindowComponent.h"
 
 MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,
@@ -44,6 +45,7 @@ MainWindow::MainWindow (std::unique_ptr<MainWindowComponent> mainContent,
 MainWindow::~MainWindow()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    awaitEnablement (nullptr);
     controller->prepareForShutdown();
     controller.reset();   // waits for the worker thread
 
@@ -74,7 +76,7 @@ void MainWindow::closeButtonPressed()
         if (self == nullptr)
             return;
 
-        conversionInProcessAlert.removeFromDesktop();
+        KeyboardClaim::removeFromDesktop (conversionInProcessAlert);
 
         if (result != 1)
             return;
@@ -144,9 +146,37 @@ void MainWindow::focusGained (FocusChangeType)
     if (content != nullptr)
         content->takePendingFocus();
 
-    if (hasKeyboardFocus (false) && lastFocusedControl != nullptr && lastFocusedControl->isShowing()
-        && lastFocusedControl->isEnabled())
+    if (! hasKeyboardFocus (false) || lastFocusedControl == nullptr || ! lastFocusedControl->isShowing())
+        return;
+
+    // A control disabled for the batch (Convert) takes it once enabled again.
+    if (lastFocusedControl->isEnabled())
         lastFocusedControl->grabKeyboardFocus();
+    else
+        awaitEnablement (lastFocusedControl);
+}
+
+void MainWindow::awaitEnablement (juce::Component* control)
+{
+    if (awaitingEnablement != nullptr)
+        awaitingEnablement->removeComponentListener (this);
+
+    awaitingEnablement = control;
+
+    if (control != nullptr)
+        control->addComponentListener (this);
+}
+
+void MainWindow::componentEnablementChanged (juce::Component& control)
+{
+    if (! control.isEnabled())
+        return;
+
+    awaitEnablement (nullptr);
+
+    // Unless the keyboard went elsewhere meanwhile.
+    if (control.isShowing() && (hasKeyboardFocus (false) || juce::Component::getCurrentlyFocusedComponent() == nullptr))
+        control.grabKeyboardFocus();
 }
 
 void MainWindow::globalFocusChanged (juce::Component* focusedComponent)

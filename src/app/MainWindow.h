@@ -18,7 +18,8 @@ class MainWindowComponent;
     letter opens that menu; Tab starts at the first control; the keyboard
     comes back to the control that had it when a dialog closes. */
 class MainWindow : public juce::DocumentWindow,
-                   private juce::FocusChangeListener
+                   private juce::FocusChangeListener,
+                   private juce::ComponentListener
 {
 public:
     MainWindow (std::unique_ptr<MainWindowComponent> content,
@@ -41,6 +42,8 @@ public:
 
 private:
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    void componentEnablementChanged (juce::Component&) override;
+    void awaitEnablement (juce::Component*);
 
     juce::ApplicationCommandManager* commandManager;
     std::unique_ptr<ConverterController> controller;
@@ -48,7 +51,7 @@ private:
     CustomLook customLook;
     juce::AlertWindow conversionInProcessAlert;
     KeyboardClaim conversionInProcessClaim { conversionInProcessAlert };
-    juce::Component::SafePointer<juce::Component> lastFocusedControl;
+    juce::Component::SafePointer<juce::Component> lastFocusedControl, awaitingEnablement;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

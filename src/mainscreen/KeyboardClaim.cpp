@@ -48,3 +48,25 @@ void KeyboardClaim::timerCallback()
     else
         stopTimer();
 }
+
+void KeyboardClaim::removeFromDesktop (juce::Component& dialog)
+{
+    const bool hadFocus = dialog.hasKeyboardFocus (true);
+    dialog.removeFromDesktop();
+
+    if (! hadFocus)
+        return;
+
+    // Where no window has the keyboard yet, the framework hands the focus on
+    // itself once one gets it (the dialog is no longer in its way then).
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+    {
+        auto& window = juce::ComponentPeer::getPeer (i)->getComponent();
+
+        if (juce::ComponentPeer::getPeer (i)->isFocused() && ! window.isCurrentlyBlockedByAnotherModalComponent())
+        {
+            window.grabKeyboardFocus();
+            return;
+        }
+    }
+}

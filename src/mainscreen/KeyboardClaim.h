@@ -20,6 +20,13 @@ public:
     explicit KeyboardClaim (juce::Component& window);
     ~KeyboardClaim() override;
 
+    /** Takes a closed dialog's window off the screen and, if the keyboard
+        focus was in it, gives it back to the window that has the keyboard.
+        The window system may return the keyboard to the main window while
+        the dialog is still modal, which the framework then passes over: the
+        focus would stay on a button no longer shown, and keys go nowhere. */
+    static void removeFromDesktop (juce::Component& dialog);
+
 private:
     void componentVisibilityChanged (juce::Component&) override;
     void timerCallback() override;

@@ -116,9 +116,12 @@ namespace
                 if (! anyWindowHasKeyboard())
                     return;
 
-                if (tabs == 0 || now != tabbedFrom)
+                // (A Tab that moved nothing for seconds went to a window that
+                // was losing the keyboard: it is pressed again.)
+                if (tabs == 0 || now != tabbedFrom || juce::Time::getMillisecondCounter() - tabbedAt > tabRepeatMs)
                 {
                     tabbedFrom = now;
+                    tabbedAt = juce::Time::getMillisecondCounter();
                     ++tabs;
                     pressKeys ("Tab");
                 }
@@ -141,7 +144,7 @@ namespace
             typing.start (command, 0);
         }
 
-        static constexpr juce::uint32 stepDeadlineMs = 120000;
+        static constexpr juce::uint32 stepDeadlineMs = 120000, tabRepeatMs = 5000;
 
         std::vector<Step> steps;
         size_t next = 0;
@@ -150,6 +153,7 @@ namespace
         juce::String stateWhenGivenUp;
         juce::ChildProcess typing;
         juce::Component* tabbedFrom = nullptr;
+        juce::uint32 tabbedAt = 0;
         int tabs = 0;
     };
 
@@ -243,6 +247,12 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         return prompt != nullptr && prompt->getTextEditorContents ("Folder Name") == "converted";
     };
 
+    auto openOnNewFolder = []
+    {
+        auto* open = dynamic_cast<juce::Button*> (focused());
+        return hasKeyboard<FileBrowserDialog> ("Choose Output Folder ") && focusedButton() == "Open" && open->isEnabled();
+    };
+
     KeyboardScript script ({
         // Alt with a menu's letter opens that menu; Escape closes it again.
         { "the window",                     windowHasKeyboard,                                      "alt+w" },
@@ -266,7 +276,9 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         { "New Folder",                     [] { return focusedButton() == "New Folder"; },         "Return", {}, true },
         { "the New Folder prompt",          promptNameBoxFocused,                                   {}, "converted" },
         { "the folder's name typed",        promptNameTyped,                                        "Return" },
-        { "Open on the new folder",         [] { return focusedButton() == "Open"; },               "Return" },
+        // Once the prompt's window has gone and the browser has the keyboard
+        // again, with the new folder chosen.
+        { "Open on the new folder",         openOnNewFolder,                                        "Return" },
         // The batch runs; Return answers its completion message.
         { "the completion message",         [] { return hasKeyboard<juce::AlertWindow> ("Conversion Complete") && focusedButton() == "OK"; }, "Return" },
     });

@@ -485,7 +485,7 @@ bool ConverterController::showDialog (juce::AlertWindow& window, int& result)
     if (self == nullptr)
         return false;
 
-    window.removeFromDesktop();
+    KeyboardClaim::removeFromDesktop (window);
     return true;
 }
 
@@ -549,7 +549,7 @@ void ConverterController::prepareForShutdown()
         if (window->isCurrentlyModal (false))
             window->exitModalState (0);
 
-        window->removeFromDesktop();
+        KeyboardClaim::removeFromDesktop (*window);
     }
 
     // The framework's own folder browser, if it is up, is cancelled too, even

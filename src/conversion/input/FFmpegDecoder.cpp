@@ -404,7 +404,10 @@ bool FFmpegDecoder::receiveFrame()
 
 bool FFmpegDecoder::copyFrame()
 {
-    struct Unref { const FFmpegLibraries& l; AVFrame* f; ~Unref() { l.av_frame_unref (f); } } unref { libraries, frame };
+    // Kept until the next frame is received when the block refers to its
+    // samples; let go at once otherwise.
+    struct Unref { const FFmpegLibraries& l; AVFrame* f; bool keep = false; ~Unref() { if (! keep) l.av_frame_unref (f); } }
+        unref { libraries, frame };
 
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0)
         return false;
@@ -434,16 +437,24 @@ bool FFmpegDecoder::copyFrame()
         }
     }
 
-    if (block.getNumSamples() < count || block.getNumChannels() != numChannels)
-        block.setSize (numChannels, count, false, false, true);
+    channels.resize ((size_t) numChannels);
 
     if (frame->format == AV_SAMPLE_FMT_FLTP)
     {
+        // The codec's own planes, in WAV order: no copy.
         for (int c = 0; c < numChannels; ++c)
-            block.copyFrom (c, 0, reinterpret_cast<const float*> (frame->extended_data[order.empty() ? c : order[(size_t) c]]), count);
+            channels[(size_t) c] = reinterpret_cast<float*> (frame->extended_data[order.empty() ? c : order[(size_t) c]]);
+
+        unref.keep = true;
     }
     else
     {
+        if (converted.getNumSamples() < count || converted.getNumChannels() != numChannels)
+            converted.setSize (numChannels, count, false, false, true);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[(size_t) c] = converted.getWritePointer (c);
+
         // Only the sample layout changes here, never the rate.
         if (converter == nullptr || converterFormat != frame->format)
         {
@@ -451,7 +462,7 @@ bool FFmpegDecoder::copyFrame()
             converterFormat = frame->format;
 
             if (libraries.swr_alloc_set_opts2 (&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
-                                     &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr) < 0
+                                               &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr) < 0
                 || libraries.swr_init (converter) < 0)
             {
                 finished = true;
@@ -463,16 +474,17 @@ bool FFmpegDecoder::copyFrame()
 
         // The converter keeps the frame's order: its output planes are permuted instead.
         for (int c = 0; c < numChannels; ++c)
-            outputs[(size_t) (order.empty() ? c : order[(size_t) c])] = reinterpret_cast<uint8_t*> (block.getWritePointer (c));
+            outputs[(size_t) (order.empty() ? c : order[(size_t) c])] = reinterpret_cast<uint8_t*> (channels[(size_t) c]);
 
         if (libraries.swr_convert (converter, outputs.data(), count,
-                         const_cast<const uint8_t**> (frame->extended_data), count) != count)
+                                   const_cast<const uint8_t**> (frame->extended_data), count) != count)
         {
             finished = true;
             return false;
         }
     }
 
+    block.setDataToReferTo (channels.data(), numChannels, count);
     blockLength = count;
     return true;
 }

@@ -79,7 +79,9 @@ private:
     WavChannelOrder::Order order, fileOrder;
     bool useFileOrder = false, lengthStated = false;
     juce::int64 framesLeft = -1, statedLength = -1, mp3Padding = -1;
-    juce::AudioBuffer<float> block;
+    juce::AudioBuffer<float> block;       // refers to the frame's planes or to converted
+    juce::AudioBuffer<float> converted;
+    std::vector<float*> channels;
     int blockLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFmpegDecoder)

@@ -51,7 +51,10 @@ bool FFmpegLibraries::load()
 
     for (auto* name : libraryNames)
     {
-        auto* library = dlopen (name, RTLD_NOW | RTLD_LOCAL);
+        // Functions bound on their first call, as the loader binds those of
+        // the libraries that a program names: binding every function of a
+        // hundred libraries at once would cost milliseconds for the few called.
+        auto* library = dlopen (name, RTLD_LAZY | RTLD_LOCAL);
 
         if (library == nullptr)
             return false;

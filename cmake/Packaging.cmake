@@ -26,7 +26,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the X libraries that the framework opens itself at run time (dlopen), which
 # no link shows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1")
+# FFmpeg's libraries too, which the engine loads when a file first needs them:
+# the packages of the major versions built against (libavcodec59, ...).
+set(ORVO_FFMPEG_PACKAGES "")
+foreach(library libavformat libavcodec libavutil libswresample)
+    string(REGEX MATCH "^[0-9]+" major "${ORVO_FFMPEG_${library}_VERSION}")
+    if(major STREQUAL "")
+        message(FATAL_ERROR "no version of ${library} from pkg-config")
+    endif()
+    string(APPEND ORVO_FFMPEG_PACKAGES ", ${library}${major}")
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1${ORVO_FFMPEG_PACKAGES}")
 # The desktop's folder chooser; fonts for file names in CJK scripts and for
 # emoji, and the Helvetica substitute that the window's layout is made for;
 # xdg-open, which opens the user guide.

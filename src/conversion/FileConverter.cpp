@@ -21,6 +21,9 @@ namespace
     // Reads of a few kilobytes each are gathered into fewer system calls.
     constexpr int inputBufferSize = 1 << 18;
 
+    // Files up to this size are read whole, at once.
+    constexpr juce::int64 wholeFileSize = 1 << 20;
+
     static_assert (FileConverter::minParallelLength % blockSize == 0, "whole input blocks");
 
     /** The device's resampler, prepared as it always has been: for the block
@@ -78,7 +81,34 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::
     if (file->failedToOpen())
         throw InputFileInvalid();
 
-    auto stream = std::make_unique<juce::BufferedInputStream> (file.release(), inputBufferSize, true);
+    std::unique_ptr<juce::InputStream> stream;
+    const auto fileSize = file->getTotalLength();
+
+    if (fileSize >= 0 && fileSize <= wholeFileSize)
+    {
+        // One read for a short file: a buffer refilled past a file's end
+        // clears itself first, which would cost such a file more than its
+        // reading.
+        juce::MemoryBlock contents ((size_t) fileSize);
+        size_t got = 0;
+
+        while (got < contents.getSize())
+        {
+            const auto n = file->read (static_cast<char*> (contents.getData()) + got, (int) (contents.getSize() - got));
+
+            if (n <= 0)
+                break;
+
+            got += (size_t) n;
+        }
+
+        contents.setSize (got);
+        stream = std::make_unique<juce::MemoryInputStream> (std::move (contents));
+    }
+    else
+    {
+        stream = std::make_unique<juce::BufferedInputStream> (file.release(), inputBufferSize, true);
+    }
 
     juce::AudioFormatManager manager;
     InputFormats::registerFormats (manager, length);

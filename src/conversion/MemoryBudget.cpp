@@ -82,6 +82,11 @@ juce::uint64 MemoryBudget::getAvailableBytes()
 
 bool MemoryBudget::fits (juce::uint64 bytes)
 {
+    // Asking the system reads several files, which costs a short file more
+    // than converting it; what it would say about a few megabytes is moot.
+    if (bytes <= alwaysAvailable)
+        return true;
+
     // A quarter kept back for the readers, the decoder and the rest of the program.
     const auto available = getAvailableBytes();
     return available == unlimited || bytes <= available - available / 4;

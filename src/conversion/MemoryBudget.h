@@ -16,8 +16,12 @@ public:
     static juce::uint64 getAvailableBytes();
 
     /** True when the bytes fit what is available, with room to spare for
-        the rest of the process. */
+        the rest of the process; always true up to alwaysAvailable. */
     static bool fits (juce::uint64 bytes);
+
+    /** Below this a process that runs at all has the memory: the blocks of
+        an ordinary conversion, which are not checked with the system. */
+    static constexpr juce::uint64 alwaysAvailable = 4 << 20;
 
 private:
     MemoryBudget() = delete;

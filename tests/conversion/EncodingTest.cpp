@@ -494,6 +494,59 @@ TEST_F (EncodingFixture, AHealthyFileIsDecodedOnceOnTheLengthItStates)
     EXPECT_EQ (decodesToRead (sample ("once.opus"), InputFormats::Length::stated), std::make_pair (2, false));
 }
 
+TEST_F (EncodingFixture, AFlacFileReadOnItsStatedLengthGivesTheSameSamplesAtAnyPosition)
+{
+    // Frames that a read takes whole are decoded straight into it: reads that
+    // go on, step back into the last one, or jump anywhere all give the
+    // samples of one whole read by the counting reader.
+    ASSERT_TRUE (run ("sox ref.wav -b 24 anywhere.flac"));
+    juce::AudioFormatManager manager;
+    InputFormats::registerFormats (manager, InputFormats::Length::stated);
+    std::unique_ptr<juce::AudioFormatReader> flac (manager.createReaderFor (sample ("anywhere.flac")));
+    ASSERT_NE (dynamic_cast<LengthCheckedReader*> (flac.get()), nullptr);
+
+    const auto whole = decode (sample ("anywhere.flac"));
+    const auto length = whole.getNumSamples();
+    ASSERT_EQ (flac->lengthInSamples, length);
+
+    juce::AudioBuffer<float> part (2, 20000);
+
+    const auto expectRead = [&] (int start, int count)
+    {
+        part.clear();
+        flac->read (&part, 0, count, start, true, true);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (part.getSample (c, i), whole.getSample (c, start + i)) << start << "+" << i;
+    };
+
+    // Two whole frames (STREAMINFO's fixed block size), then back into the second.
+    const auto bytes = readBytes (sample ("anywhere.flac"));
+    const auto frame = (int) juce::ByteOrder::bigEndianShort (static_cast<const char*> (bytes.getData()) + 8);
+    ASSERT_GT (frame, 100);
+    expectRead (0, 2 * frame);
+    expectRead (2 * frame - 10, 20);
+
+    juce::Random random (7);
+    int start = 0;
+
+    for (int k = 0; k < 60; ++k)
+    {
+        if (k % 3 == 1)
+            start = juce::jmax (0, start - 1 - random.nextInt (6000));
+        else if (k % 3 == 2 || start >= length - 1)
+            start = random.nextInt (length - 1);
+
+        const auto count = juce::jmin (1 + random.nextInt (20000), length - start);
+        SCOPED_TRACE (k);
+        expectRead (start, count);
+        start += count;
+    }
+
+    EXPECT_FALSE (LengthCheckedReader::lengthWasWrong (*flac));
+}
+
 TEST_F (EncodingFixture, WhatNothingDecodesIsRefusedWithoutAnOutput)
 {
     ASSERT_TRUE (run ("ff -i ref.wav -c:a libopus headers.opus && ff -i ref.wav -c:a aac index.m4a"

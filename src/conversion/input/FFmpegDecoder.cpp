@@ -2,16 +2,9 @@
 
 #include "conversion/input/ChunkWalker.h"
 
-#include <mutex>
-#include <optional>
+#include "conversion/input/FFmpegLibraries.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include <optional>
 
 namespace
 {
@@ -158,7 +151,12 @@ namespace
 
 std::unique_ptr<FFmpegDecoder> FFmpegDecoder::open (juce::InputStream& stream)
 {
-    std::unique_ptr<FFmpegDecoder> decoder (new FFmpegDecoder (stream));
+    const auto* libraries = FFmpegLibraries::get();
+
+    if (libraries == nullptr)
+        return {};
+
+    std::unique_ptr<FFmpegDecoder> decoder (new FFmpegDecoder (*libraries, stream));
 
     if (! decoder->openContainer())
         return {};
@@ -166,25 +164,25 @@ std::unique_ptr<FFmpegDecoder> FFmpegDecoder::open (juce::InputStream& stream)
     return decoder;
 }
 
-FFmpegDecoder::FFmpegDecoder (juce::InputStream& stream)
-    : input (stream), startPosition (stream.getPosition())
+FFmpegDecoder::FFmpegDecoder (const FFmpegLibraries& l, juce::InputStream& stream)
+    : libraries (l), input (stream), startPosition (stream.getPosition())
 {
 }
 
 FFmpegDecoder::~FFmpegDecoder()
 {
-    swr_free (&converter);
-    av_frame_free (&frame);
-    av_packet_free (&packet);
-    avcodec_free_context (&codec);
+    libraries.swr_free (&converter);
+    libraries.av_frame_free (&frame);
+    libraries.av_packet_free (&packet);
+    libraries.avcodec_free_context (&codec);
 
     if (format != nullptr)
-        avformat_close_input (&format);
+        libraries.avformat_close_input (&format);
 
     if (io != nullptr)
     {
-        av_freep (&io->buffer);
-        avio_context_free (&io);
+        libraries.av_freep (&io->buffer);
+        libraries.avio_context_free (&io);
     }
 }
 
@@ -218,38 +216,34 @@ int64_t FFmpegDecoder::seek (void* opaque, int64_t offset, int whence)
 
 bool FFmpegDecoder::openContainer()
 {
-    // The converter reports through its exceptions; the libraries stay silent.
-    static std::once_flag silenced;
-    std::call_once (silenced, [] { av_log_set_level (AV_LOG_QUIET); });
-
     char magic[4] = {};
 
     if (input.read (magic, 4) != 4 || ! input.setPosition (startPosition))
         return false;
 
-    auto* ioBuffer = static_cast<uint8_t*> (av_malloc (ioBufferSize));
+    auto* ioBuffer = static_cast<uint8_t*> (libraries.av_malloc (ioBufferSize));
 
     if (ioBuffer == nullptr)
         return false;
 
-    io = avio_alloc_context (ioBuffer, ioBufferSize, 0, this, &FFmpegDecoder::readPacket, nullptr, &FFmpegDecoder::seek);
+    io = libraries.avio_alloc_context (ioBuffer, ioBufferSize, 0, this, &FFmpegDecoder::readPacket, nullptr, &FFmpegDecoder::seek);
 
     if (io == nullptr)
     {
-        av_free (ioBuffer);
+        libraries.av_free (ioBuffer);
         return false;
     }
 
     // A weak guess on arbitrary bytes is no input; FLAC frames without the
     // stream's header are the one container that never scores higher.
     const AVInputFormat* container = nullptr;
-    const auto score = av_probe_input_buffer2 (io, &container, "", nullptr, 0, 0);
+    const auto score = libraries.av_probe_input_buffer2 (io, &container, "", nullptr, 0, 0);
 
     if (! isAcceptedContainer (container) || score <= 0
         || (score < AVPROBE_SCORE_RETRY && ! isNamed (container, "flac")))
         return false;
 
-    format = avformat_alloc_context();
+    format = libraries.avformat_alloc_context();
 
     if (format == nullptr)
         return false;
@@ -258,7 +252,7 @@ bool FFmpegDecoder::openContainer()
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     format->io_open = refuseNestedOpen;
 
-    if (avformat_open_input (&format, "", container, nullptr) < 0)
+    if (libraries.avformat_open_input (&format, "", container, nullptr) < 0)
     {
         format = nullptr;   // freed by the failed open
         return false;
@@ -286,17 +280,17 @@ bool FFmpegDecoder::openCodec (const char (&magic)[4])
         || belongsToFrameworkReaders (magic, format->iformat, parameters->codec_id))
         return false;
 
-    const auto* codecDescription = avcodec_find_decoder (parameters->codec_id);
+    const auto* codecDescription = libraries.avcodec_find_decoder (parameters->codec_id);
 
     if (codecDescription == nullptr)
         return false;
 
-    codec = avcodec_alloc_context3 (codecDescription);
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
+    codec = libraries.avcodec_alloc_context3 (codecDescription);
+    packet = libraries.av_packet_alloc();
+    frame = libraries.av_frame_alloc();
 
     if (codec == nullptr || packet == nullptr || frame == nullptr
-        || avcodec_parameters_to_context (codec, parameters) < 0)
+        || libraries.avcodec_parameters_to_context (codec, parameters) < 0)
         return false;
 
     codec->thread_count = 1;
@@ -330,7 +324,7 @@ bool FFmpegDecoder::openCodec (const char (&magic)[4])
     }
 
     // The rate and channel count are those of the first decoded frame.
-    return avcodec_open2 (codec, codecDescription, nullptr) >= 0;
+    return libraries.avcodec_open2 (codec, codecDescription, nullptr) >= 0;
 }
 
 void FFmpegDecoder::startAudio()
@@ -345,13 +339,13 @@ void FFmpegDecoder::startAudio()
     if (lengthStated)
     {
         const auto* stream = format->streams[streamIndex];
-        framesLeft = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
+        framesLeft = libraries.av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
         statedLength = framesLeft;
     }
     else if (mp3Padding >= 0)
     {
         const auto* stream = format->streams[streamIndex];
-        const auto frames = av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
+        const auto frames = libraries.av_rescale_q (stream->duration, stream->time_base, AVRational { 1, frame->sample_rate });
         statedLength = frames > mp3Padding ? frames - mp3Padding : -1;
     }
 }
@@ -380,19 +374,19 @@ bool FFmpegDecoder::decodeNextBlock()
         }
 
         // Feed the decoder; a read error counts as the end of the stream.
-        const auto readResult = av_read_frame (format, packet);
+        const auto readResult = libraries.av_read_frame (format, packet);
 
         if (readResult < 0)
         {
             flushing = true;
-            avcodec_send_packet (codec, nullptr);
+            libraries.avcodec_send_packet (codec, nullptr);
             continue;
         }
 
         if (packet->stream_index == streamIndex)
-            avcodec_send_packet (codec, packet);   // a damaged packet is skipped
+            libraries.avcodec_send_packet (codec, packet);   // a damaged packet is skipped
 
-        av_packet_unref (packet);
+        libraries.av_packet_unref (packet);
     }
 
     return false;
@@ -400,7 +394,7 @@ bool FFmpegDecoder::decodeNextBlock()
 
 bool FFmpegDecoder::receiveFrame()
 {
-    const auto result = avcodec_receive_frame (codec, frame);
+    const auto result = libraries.avcodec_receive_frame (codec, frame);
 
     if (result == AVERROR_EOF)
         finished = true;
@@ -410,7 +404,10 @@ bool FFmpegDecoder::receiveFrame()
 
 bool FFmpegDecoder::copyFrame()
 {
-    struct Unref { AVFrame* f; ~Unref() { av_frame_unref (f); } } unref { frame };
+    // Kept until the next frame is received when the block refers to its
+    // samples; let go at once otherwise.
+    struct Unref { const FFmpegLibraries& l; AVFrame* f; bool keep = false; ~Unref() { if (! keep) l.av_frame_unref (f); } }
+        unref { libraries, frame };
 
     if (frame->nb_samples <= 0 || frame->sample_rate <= 0)
         return false;
@@ -440,25 +437,33 @@ bool FFmpegDecoder::copyFrame()
         }
     }
 
-    if (block.getNumSamples() < count || block.getNumChannels() != numChannels)
-        block.setSize (numChannels, count, false, false, true);
+    channels.resize ((size_t) numChannels);
 
     if (frame->format == AV_SAMPLE_FMT_FLTP)
     {
+        // The codec's own planes, in WAV order: no copy.
         for (int c = 0; c < numChannels; ++c)
-            block.copyFrom (c, 0, reinterpret_cast<const float*> (frame->extended_data[order.empty() ? c : order[(size_t) c]]), count);
+            channels[(size_t) c] = reinterpret_cast<float*> (frame->extended_data[order.empty() ? c : order[(size_t) c]]);
+
+        unref.keep = true;
     }
     else
     {
+        if (converted.getNumSamples() < count || converted.getNumChannels() != numChannels)
+            converted.setSize (numChannels, count, false, false, true);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[(size_t) c] = converted.getWritePointer (c);
+
         // Only the sample layout changes here, never the rate.
         if (converter == nullptr || converterFormat != frame->format)
         {
-            swr_free (&converter);
+            libraries.swr_free (&converter);
             converterFormat = frame->format;
 
-            if (swr_alloc_set_opts2 (&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
-                                     &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr) < 0
-                || swr_init (converter) < 0)
+            if (libraries.swr_alloc_set_opts2 (&converter, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+                                               &frame->ch_layout, (AVSampleFormat) frame->format, frame->sample_rate, 0, nullptr) < 0
+                || libraries.swr_init (converter) < 0)
             {
                 finished = true;
                 return false;
@@ -469,16 +474,17 @@ bool FFmpegDecoder::copyFrame()
 
         // The converter keeps the frame's order: its output planes are permuted instead.
         for (int c = 0; c < numChannels; ++c)
-            outputs[(size_t) (order.empty() ? c : order[(size_t) c])] = reinterpret_cast<uint8_t*> (block.getWritePointer (c));
+            outputs[(size_t) (order.empty() ? c : order[(size_t) c])] = reinterpret_cast<uint8_t*> (channels[(size_t) c]);
 
-        if (swr_convert (converter, outputs.data(), count,
-                         const_cast<const uint8_t**> (frame->extended_data), count) != count)
+        if (libraries.swr_convert (converter, outputs.data(), count,
+                                   const_cast<const uint8_t**> (frame->extended_data), count) != count)
         {
             finished = true;
             return false;
         }
     }
 
+    block.setDataToReferTo (channels.data(), numChannels, count);
     blockLength = count;
     return true;
 }

@@ -9,6 +9,7 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
+class FFmpegLibraries;
 
 /** Decodes the first audio stream of a file with FFmpeg's libraries, from
     its start, one decoded frame at a time, into planar floats in WAV channel
@@ -49,7 +50,7 @@ public:
     juce::int64 getStatedLength() const noexcept override { return statedLength; }
 
 private:
-    explicit FFmpegDecoder (juce::InputStream& stream);
+    FFmpegDecoder (const FFmpegLibraries& libraries, juce::InputStream& stream);
 
     bool openContainer();
     bool openCodec (const char (&magic)[4]);
@@ -60,6 +61,7 @@ private:
     static int readPacket (void* opaque, uint8_t* buffer, int size);
     static int64_t seek (void* opaque, int64_t offset, int whence);
 
+    const FFmpegLibraries& libraries;
     juce::InputStream& input;
     const juce::int64 startPosition;
     AVIOContext* io = nullptr;
@@ -77,7 +79,9 @@ private:
     WavChannelOrder::Order order, fileOrder;
     bool useFileOrder = false, lengthStated = false;
     juce::int64 framesLeft = -1, statedLength = -1, mp3Padding = -1;
-    juce::AudioBuffer<float> block;
+    juce::AudioBuffer<float> block;       // refers to the frame's planes or to converted
+    juce::AudioBuffer<float> converted;
+    std::vector<float*> channels;
     int blockLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFmpegDecoder)

@@ -40,8 +40,10 @@ FLAC__StreamDecoderWriteStatus SinglePassFlacReader::writeCallback (const FLAC__
     }
 
     const auto length = (int) header.blocksize;
+    const auto& direct = self.direct;
+    self.frameHeld = direct.channels == nullptr || length > direct.capacity;
 
-    if (length > self.frameCapacity)
+    if (self.frameHeld && length > self.frameCapacity)
     {
         self.frameCapacity = length;
         self.frameSamples.malloc ((size_t) length * self.numChannels);
@@ -52,10 +54,12 @@ FLAC__StreamDecoderWriteStatus SinglePassFlacReader::writeCallback (const FLAC__
 
     for (unsigned int c = 0; c < self.numChannels; ++c)
     {
-        auto* dest = self.frameSamples.get() + (size_t) c * (size_t) self.frameCapacity;
-
-        for (int i = 0; i < length; ++i)
-            dest[i] = (int) ((juce::uint32) buffer[c][i] << shift);
+        auto* dest = self.frameHeld ? self.frameSamples.get() + (size_t) c * (size_t) self.frameCapacity
+                                    : ((int) c < direct.numChannels && direct.channels[c] != nullptr ? direct.channels[c] + direct.offset
+                                                                                                      : nullptr);
+        if (dest != nullptr)
+            for (int i = 0; i < length; ++i)
+                dest[i] = (int) ((juce::uint32) buffer[c][i] << shift);
     }
 
     self.frameLength = length;
@@ -70,6 +74,7 @@ bool SinglePassFlacReader::restart()
     decoder = nullptr;
     frameStart = 0;
     frameLength = 0;
+    frameHeld = false;
     ended = false;
 
     if (! input->setPosition (streamStart) || (decoder = FLAC__stream_decoder_new()) == nullptr)
@@ -82,10 +87,12 @@ bool SinglePassFlacReader::restart()
                                              this) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
 }
 
-bool SinglePassFlacReader::decodeNextFrame()
+bool SinglePassFlacReader::decodeNextFrame (Direct target)
 {
     frameStart += frameLength;
     frameLength = 0;
+    frameHeld = false;
+    direct = target;
 
     while (! ended && frameLength == 0)
     {
@@ -94,6 +101,7 @@ bool SinglePassFlacReader::decodeNextFrame()
             ended = true;
     }
 
+    direct = {};
     return frameLength > 0;
 }
 
@@ -105,7 +113,10 @@ bool SinglePassFlacReader::readSamples (int* const* destSamples, int numDestChan
 
     while (numSamples > 0)
     {
-        if (decoder == nullptr || startSampleInFile < frameStart)
+        // A frame that went straight to an earlier read's destination is
+        // decoded again, as any read before the current frame is.
+        if (decoder == nullptr || startSampleInFile < frameStart
+            || (! frameHeld && startSampleInFile < frameStart + frameLength))
         {
             if (! restart())
             {
@@ -116,12 +127,30 @@ bool SinglePassFlacReader::readSamples (int* const* destSamples, int numDestChan
 
         if (startSampleInFile >= frameStart + frameLength)
         {
-            if (! decodeNextFrame())
+            // A read that starts where the next frame starts takes it without
+            // a copy, when it asks for the whole frame.
+            Direct target;
+
+            if (startSampleInFile == frameStart + frameLength)
+                target = { destSamples, numDestChannels, startOffsetInDestBuffer, numSamples };
+
+            if (! decodeNextFrame (target))
             {
                 // Before the stated length: the rest stays silent, and the
                 // file is converted again on what it holds.
                 endedEarly = true;
                 break;
+            }
+
+            if (! frameHeld)
+            {
+                for (int c = (int) numChannels; c < numDestChannels; ++c)
+                    if (destSamples[c] != nullptr)
+                        juce::zeromem (destSamples[c] + startOffsetInDestBuffer, (size_t) frameLength * sizeof (int));
+
+                startSampleInFile += frameLength;
+                startOffsetInDestBuffer += frameLength;
+                numSamples -= frameLength;
             }
 
             continue;
@@ -166,7 +195,7 @@ bool SinglePassFlacReader::lengthWasWrong()
 
     // On from the last frame read: the audio must reach the stated length.
     while (frameStart + frameLength < lengthInSamples)
-        if (! decodeNextFrame())
+        if (! decodeNextFrame (Direct()))
             return true;
 
     return endedEarly;

@@ -31,8 +31,16 @@ public:
     bool lengthWasWrong() override;
 
 private:
+    /** Where a frame that fits goes straight to, instead of frameSamples:
+        the reader's destination, during a read that asks for all of it. */
+    struct Direct
+    {
+        int* const* channels = nullptr;
+        int numChannels = 0, offset = 0, capacity = 0;
+    };
+
     bool restart();
-    bool decodeNextFrame();
+    bool decodeNextFrame (Direct target);
 
     static FLAC__StreamDecoderReadStatus readCallback (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data);
     static FLAC__StreamDecoderWriteStatus writeCallback (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -43,6 +51,8 @@ private:
     juce::HeapBlock<int> frameSamples;   // channel after channel, frameCapacity each
     int frameCapacity = 0, frameLength = 0;
     juce::int64 frameStart = 0;
+    Direct direct;
+    bool frameHeld = false;              // the current frame is in frameSamples
     bool ended = false, endedEarly = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SinglePassFlacReader)

@@ -1,7 +1,7 @@
 #include "conversion/parallel/DecodedInput.h"
 
 DecodedInput::DecodedInput (juce::AudioFormatReader& r, int frames)
-    : reader (r), blockFrames (frames), channelBlocks ((size_t) r.numChannels, 0)
+    : reader (r), blockFrames (frames), fixedPoint (! r.usesFloatingPointData), channelBlocks ((size_t) r.numChannels, 0)
 {
 }
 
@@ -35,7 +35,13 @@ bool DecodedInput::read (int channel, float* dest, juce::int64 start, int numFra
             return false;
 
         // Kept until this channel reads a later block, so read outside the lock.
-        std::copy_n (block->getReadPointer (channel, offset), count, dest);
+        const auto* samples = block->getReadPointer (channel, offset);
+
+        if (fixedPoint)
+            juce::FloatVectorOperations::convertFixedToFloat (dest, reinterpret_cast<const int*> (samples), fixedPointScale, count);
+        else
+            std::copy_n (samples, count, dest);
+
         dest += count;
         start += count;
         numFrames -= count;
@@ -121,8 +127,23 @@ void DecodedInput::decodeNext (std::unique_lock<std::mutex>& guard)
         if (block == nullptr)
             block = std::make_unique<Block> ((int) reader.numChannels, blockFrames);
 
-        // The call that a reader source makes, so the same floats come out.
-        reader.read (block.get(), 0, blockFrames, index * blockFrames, true, true);
+        if (fixedPoint)
+        {
+            // The reader's integers, which the threads reading the block turn
+            // into floats as they copy them, as the reader's own read would:
+            // that work is taken off the thread that decodes.
+            std::vector<int*> channels ((size_t) block->getNumChannels());
+
+            for (size_t c = 0; c < channels.size(); ++c)
+                channels[c] = reinterpret_cast<int*> (block->getWritePointer ((int) c));
+
+            reader.read (channels.data(), (int) channels.size(), index * blockFrames, blockFrames, false);
+        }
+        else
+        {
+            // The call that a reader source makes, so the same floats come out.
+            reader.read (block.get(), 0, blockFrames, index * blockFrames, true, true);
+        }
     }
     catch (...)
     {

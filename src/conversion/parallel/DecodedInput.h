@@ -12,7 +12,8 @@
     A block is decoded by a thread reading ahead, or else by the first thread
     that needs it, always with the reader's own read into a buffer of all its
     channels: every sample is the float that the reader gives any other
-    caller. A block is dropped once every channel has read past it, so memory
+    caller (an integer reader's integers are scaled by the thread that reads
+    them). A block is dropped once every channel has read past it, so memory
     stays a few blocks whatever the file's length. cancel() releases every
     thread waiting.
 */
@@ -65,6 +66,11 @@ private:
 
     juce::AudioFormatReader& reader;
     const int blockFrames;
+
+    // An integer reader's blocks hold its integers; read() scales them as
+    // the reader's float read does.
+    const bool fixedPoint;
+    static constexpr float fixedPointScale = 1.0f / (float) 0x7fffffff;
 
     std::mutex lock;
     std::condition_variable changed;

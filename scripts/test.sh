@@ -70,7 +70,7 @@ asan() {
 
 tsan() {
     build tsan -DCMAKE_BUILD_TYPE=Debug -DORVO_TSAN=ON || return 1
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=7:suppressions=$root/tests/tsan.supp" \
         run_tests tsan -L threads
 }
 

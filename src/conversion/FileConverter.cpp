@@ -216,6 +216,8 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     std::unique_ptr<juce::AudioSampleBuffer> block;
     juce::HeapBlock<juce::int16> pcm;
 
+    auto& decoding = *reader;
+
     if (! parallel)
     {
         source = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
@@ -268,6 +270,9 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
             return true;
 
         const auto* frames = resample (count);
+
+        if (LengthCheckedReader::hasEndedEarly (decoding))
+            throw StatedLengthWrong();
 
         if (frames != nullptr)
             file.write (frames, (size_t) count * (size_t) numChannels * sizeof (juce::int16));
@@ -347,6 +352,10 @@ bool FileConverter::convertHighQuality (juce::AudioFormatReader& reader, const j
     {
         const auto count = (int) juce::jmin ((juce::int64) blockSize, inputLength - start);
         reader.read (&block, 0, count, start, true, true);
+
+        if (LengthCheckedReader::hasEndedEarly (reader))
+            throw StatedLengthWrong();
+
         resampler->process (block.getArrayOfReadPointers(), count, write);
 
         if (stopRequested())

@@ -33,6 +33,10 @@ public:
         that changed; message thread only. */
     void refreshTable();
 
+    /** Whether a change of the queue is still to be shown: a refresh posted
+        by another thread, or one waiting for its turn. */
+    bool isRefreshPending() const noexcept  { return refreshDue || isTimerRunning(); }
+
     /** Enough for rows to come and go smoothly; each refresh repaints the
         rows on the screen over the window's artwork, and during a batch that
         costs the message thread time in proportion to the rate. */

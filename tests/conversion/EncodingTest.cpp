@@ -465,6 +465,32 @@ TEST_F (EncodingFixture, AStatedLengthThatDisagreesWithTheAudioConvertsAsWhatDec
         ASSERT_GT (converted.getSize(), 44u);
         EXPECT_EQ (converted, convertCountedDecode (file));
     }
+
+    // A second of audio whose few bytes state four hours: the conversion goes
+    // back to what decodes as soon as the audio ends, in either quality,
+    // instead of writing hours of silence first (one progress step a block).
+    struct Steps : public FileConverter::ProgressListener
+    {
+        void progressChanged (const double&) override  { ++count; }
+        int count = 0;
+    };
+
+    const auto hours = withCount ("fact.wav", "fact", 8, false, 635'000'000);
+
+    for (auto quality : { FileConverter::Quality::device, FileConverter::Quality::high })
+    {
+        Steps steps;
+        converter.setQuality (quality);
+        converter.addListener (&steps);
+        const auto converted = readBytes (convert (hours));
+        converter.removeListener (&steps);
+        converter.setQuality (FileConverter::Quality::device);
+        EXPECT_LT (steps.count, 1000);
+        ASSERT_GT (converted.getSize(), 44u);
+
+        if (quality == FileConverter::Quality::device)
+            EXPECT_EQ (converted, convertCountedDecode (hours));
+    }
 }
 
 TEST_F (EncodingFixture, AHealthyFileIsDecodedOnceOnTheLengthItStates)

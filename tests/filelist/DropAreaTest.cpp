@@ -47,7 +47,7 @@ TEST (DropArea, ShowsThreeQueuedFilesAtThePanelGeometry)
 {
     FileListFixture f;
     f.queueFiles ({ "Kick Drum 01.wav", longName, "snare.aif" });
-    FileListFixture::settle();
+    f.settle();
 
     ASSERT_EQ (juce::Rectangle<int> (0, 0, 389, 278), f.area->getBounds());
     EXPECT_EQ (juce::Rectangle<int> (tableX, tableY, 374, 243), f.table().getBounds());
@@ -164,7 +164,7 @@ TEST (DropArea, RemoveButtonTakesItsRowOutOfTheQueue)
 
         f.removeButton (c.clicked)->getButton().triggerClick();
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return f.queue.getNumEntries() == c.files - 1; }));
-        FileListFixture::settle();
+        f.settle();
 
         juce::StringArray queued;
         for (auto& e : f.queue.getEntries())

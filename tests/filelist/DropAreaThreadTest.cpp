@@ -58,7 +58,7 @@ TEST (DropAreaThreads, WorkerRefreshesTheTableWhileTheMessageThreadPaints)
         f.queueFiles ({ "sample" + juce::String (i) + ".wav" });
 
     f.model().actionListenerCallback (getMessageString (MessageType::convert));
-    FileListFixture::settle();
+    f.settle();
 
     std::atomic<int> frames { 0 };
     TakingWorker worker (f.queue, 30, 5, &frames);
@@ -76,7 +76,7 @@ TEST (DropAreaThreads, WorkerRefreshesTheTableWhileTheMessageThreadPaints)
 
     // The skipped entries remain, in the order they were skipped, and the table shows them.
     const juce::StringArray expected { "sample0", "sample5", "sample10", "sample15", "sample20", "sample25" };
-    FileListFixture::settle();
+    f.settle();
     ASSERT_EQ (expected.size(), f.queue.getNumEntries());
 
     for (int row = 0; row < expected.size(); ++row)
@@ -99,7 +99,7 @@ TEST (DropAreaThreads, EveryRowShowsItsOwnEntryWhileTheQueueShrinks)
         f.queueFiles ({ "s" + juce::String (i) + ".wav" });   // each its own output name, "s0" ...
 
     f.model().actionListenerCallback (getMessageString (MessageType::convert));
-    FileListFixture::settle();
+    f.settle();
 
     std::atomic<int> frames { 0 };
     TakingWorker worker (f.queue, 150, 7, &frames);

@@ -45,8 +45,13 @@ struct FileListFixture
     RemoveButton* removeButton (int row)  { return dynamic_cast<RemoveButton*> (table().getCellComponent (1, row)); }
     FileNameEditor* nameEditor (int row)  { return dynamic_cast<FileNameEditor*> (table().getCellComponent (3, row)); }
 
-    /** Lets posted text-change and click messages run out. */
-    static void settle()  { MessageLoop::runFor (40); }
+    /** Lets posted text-change and click messages run out, and the table
+        show the queue's last change (refreshes are spaced out). */
+    void settle()
+    {
+        MessageLoop::runFor (40);
+        MessageLoop::runUntil ([this] { return ! area->isRefreshPending(); });
+    }
 
     TemporaryFolder folder;
     juce::LookAndFeel_V3 look;

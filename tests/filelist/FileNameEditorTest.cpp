@@ -75,7 +75,7 @@ TEST (FileNameEditor, TypedAndPastedTextGoesThroughFilterAndQueue)
 
         // Return and losing the focus commit nothing further.
         cell.editor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        FileListFixture::settle();
+        cell.settle();
         EXPECT_EQ (juce::String (c.result), cell.queue.getOutputName (0));
     }
 }
@@ -110,17 +110,17 @@ TEST (FileNameEditor, ChangeFromARefreshDuringABatchDoesNotRenameAnotherEntry)
 {
     FileListFixture f;
     f.queueFiles ({ "alpha.wav", "bravo.wav", "charlie.wav" });
-    FileListFixture::settle();
+    f.settle();
 
     f.model().actionListenerCallback (getMessageString (MessageType::convert));
-    FileListFixture::settle();
+    f.settle();
 
     f.queue.takeFirst();               // refreshed: row 0 now shows bravo, a change is posted
     ASSERT_EQ (juce::String ("bravo"), f.nameEditor (0)->getTextEditor().getText());
 
     f.queue.removeAllListeners();      // the next take's refresh is still waiting for the lock
     f.queue.takeFirst();
-    FileListFixture::settle();
+    f.settle();
 
     ASSERT_EQ (1, f.queue.getNumEntries());
     EXPECT_EQ (juce::String ("charlie"), f.queue.getOutputName (0));

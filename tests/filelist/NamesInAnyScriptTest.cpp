@@ -89,7 +89,7 @@ TEST (NamesInAnyScript, EveryGlyphOfARowIsDrawnAndLatinLooksAsBefore)
 {
     FileListFixture f;
     f.queueFiles ({ mixedName });
-    FileListFixture::settle();
+    f.settle();
     ASSERT_EQ (1, f.queue.getNumEntries());
 
     auto* row = f.table().getComponentForRowNumber (0);
@@ -144,7 +144,7 @@ TEST (NamesInAnyScript, TheNameEditorDrawsTheNameWithOtherFaces)
 {
     FileListFixture f;
     f.queueFiles ({ mixedName });
-    FileListFixture::settle();
+    f.settle();
     auto* cell = f.nameEditor (0);
     ASSERT_NE (nullptr, cell);
     auto& editor = cell->getTextEditor();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "conversion/input/AudioBlockDecoder.h"
 #include "conversion/input/LengthCheckedReader.h"
 #include <functional>
@@ -36,6 +38,7 @@ public:
 
     /** Always false for a counted length. */
     bool lengthWasWrong() override;
+    bool hasEndedEarly() const noexcept override  { return endedEarly; }
 
 private:
     DecodedAudioReader (juce::InputStream* stream, const juce::String& formatName, DecoderOpener opener);
@@ -47,7 +50,8 @@ private:
     const DecoderOpener openDecoder;
     std::unique_ptr<AudioBlockDecoder> decoder;
     juce::int64 blockStart = 0;
-    bool lengthStated = false, endedEarly = false;
+    bool lengthStated = false;
+    std::atomic<bool> endedEarly { false };   // set while decoding, read by the converter
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecodedAudioReader)
 };

@@ -17,10 +17,21 @@ public:
         Decodes on to the stated end if the reads stopped short of it. */
     virtual bool lengthWasWrong() = 0;
 
+    /** Whether the audio has already ended before the stated length: a few
+        bytes may state hours, which are not worth converting as silence
+        before the disagreement is seen. Safe from any thread. */
+    virtual bool hasEndedEarly() const noexcept = 0;
+
     /** False for readers that counted their length. */
     static bool lengthWasWrong (juce::AudioFormatReader& reader)
     {
         auto* checked = dynamic_cast<LengthCheckedReader*> (&reader);
         return checked != nullptr && checked->lengthWasWrong();
+    }
+
+    static bool hasEndedEarly (juce::AudioFormatReader& reader) noexcept
+    {
+        auto* checked = dynamic_cast<LengthCheckedReader*> (&reader);
+        return checked != nullptr && checked->hasEndedEarly();
     }
 };

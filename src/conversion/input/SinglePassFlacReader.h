@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "conversion/input/LengthCheckedReader.h"
 
 #include <FLAC/stream_decoder.h>
@@ -29,6 +31,7 @@ public:
                       juce::int64 startSampleInFile, int numSamples) override;
 
     bool lengthWasWrong() override;
+    bool hasEndedEarly() const noexcept override  { return endedEarly; }
 
 private:
     /** Where a frame that fits goes straight to, instead of frameSamples:
@@ -53,7 +56,8 @@ private:
     juce::int64 frameStart = 0;
     Direct direct;
     bool frameHeld = false;              // the current frame is in frameSamples
-    bool ended = false, endedEarly = false;
+    bool ended = false;
+    std::atomic<bool> endedEarly { false };   // set while decoding, read by the converter
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SinglePassFlacReader)
 };

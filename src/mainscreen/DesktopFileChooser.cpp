@@ -1,6 +1,7 @@
 #include "mainscreen/DesktopFileChooser.h"
 
 #include "mainscreen/FileBrowserDialog.h"
+#include "mainscreen/KeyboardClaim.h"
 
 bool DesktopFileChooser::usesDesktopDialog()
 {
@@ -12,7 +13,10 @@ juce::Array<juce::File> DesktopFileChooser::choose (const juce::String& title, c
     if (usesDesktopDialog())
     {
         juce::FileChooser chooser (title, startFolder, {}, true);
-        return chooser.showDialog (flags, nullptr) ? chooser.getResults() : juce::Array<juce::File>();
+        const auto chose = chooser.showDialog (flags, nullptr);
+        // Another program's window, wherever it was.
+        KeyboardClaim::repaintWindowsUnder (juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
+        return chose ? chooser.getResults() : juce::Array<juce::File>();
     }
 
     // Both live on this stack, so that a window that goes away meanwhile
@@ -23,7 +27,10 @@ juce::Array<juce::File> DesktopFileChooser::choose (const juce::String& title, c
     juce::FileBrowserComponent browser (flags, startFolder, &everything, nullptr);
     FileBrowserDialog dialog (title, browser, folders && ! files);
 
-    if (! dialog.run())
+    const auto opened = dialog.run();
+    KeyboardClaim::removeFromDesktop (dialog);
+
+    if (! opened)
         return {};
 
     juce::Array<juce::File> chosen;

@@ -52,7 +52,9 @@ void KeyboardClaim::timerCallback()
 void KeyboardClaim::removeFromDesktop (juce::Component& dialog)
 {
     const bool hadFocus = dialog.hasKeyboardFocus (true);
+    const auto area = dialog.isOnDesktop() ? dialog.getScreenBounds() : juce::Rectangle<int>();
     dialog.removeFromDesktop();
+    repaintWindowsUnder (area);
 
     if (! hadFocus)
         return;
@@ -68,5 +70,20 @@ void KeyboardClaim::removeFromDesktop (juce::Component& dialog)
             window.grabKeyboardFocus();
             return;
         }
+    }
+}
+
+void KeyboardClaim::repaintWindowsUnder (juce::Rectangle<int> screenArea)
+{
+    if (screenArea.isEmpty())
+        return;
+
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+    {
+        auto& window = juce::ComponentPeer::getPeer (i)->getComponent();
+        const auto covered = window.getLocalArea (nullptr, screenArea).getIntersection (window.getLocalBounds());
+
+        if (! covered.isEmpty())
+            window.repaint (covered);
     }
 }

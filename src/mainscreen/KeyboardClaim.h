@@ -20,12 +20,18 @@ public:
     explicit KeyboardClaim (juce::Component& window);
     ~KeyboardClaim() override;
 
-    /** Takes a closed dialog's window off the screen and, if the keyboard
-        focus was in it, gives it back to the window that has the keyboard.
+    /** Takes a closed dialog's window off the screen, has the windows under
+        it painted again there, and, if the keyboard focus was in it, gives it
+        back to the window that has the keyboard.
         The window system may return the keyboard to the main window while
         the dialog is still modal, which the framework then passes over: the
         focus would stay on a button no longer shown, and keys go nowhere. */
     static void removeFromDesktop (juce::Component& dialog);
+
+    /** Paints the program's windows again where they lie under a screen area
+        that a dialog covered: on a busy desktop the window system's request
+        to do so can be missed, and the dialog's image stays on the screen. */
+    static void repaintWindowsUnder (juce::Rectangle<int> screenArea);
 
 private:
     void componentVisibilityChanged (juce::Component&) override;

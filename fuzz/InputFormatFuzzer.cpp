@@ -25,10 +25,12 @@ namespace
         return folder;
     }
 
-    bool isSmallEnough (const juce::MemoryBlock& bytes)
+    // On the length the file states as well as on what decodes: the
+    // converter tries the stated one first.
+    bool isSmallEnough (const juce::MemoryBlock& bytes, InputFormats::Length length)
     {
         juce::AudioFormatManager manager;
-        InputFormats::registerFormats (manager);
+        InputFormats::registerFormats (manager, length);
         std::unique_ptr<juce::AudioFormatReader> reader (
             manager.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, false)));
 
@@ -37,6 +39,11 @@ namespace
 
         const auto converted = (double) reader->lengthInSamples * 44100.0 / reader->sampleRate;
         return converted * reader->numChannels <= (double) maxConvertedSamples;
+    }
+
+    bool isSmallEnough (const juce::MemoryBlock& bytes)
+    {
+        return isSmallEnough (bytes, InputFormats::Length::counted) && isSmallEnough (bytes, InputFormats::Length::stated);
     }
 }
 

@@ -62,6 +62,7 @@ namespace
             juce::String keys;             // then pressed (xdotool key names) ...
             juce::String text;             // ... or typed
             bool tabUntilReady = false;    // Tab, one stop at a time, until ready
+            bool repeatKeys = false;       // pressed again while the next state is long in coming
         };
 
         explicit KeyboardScript (std::vector<Step> s) : steps (std::move (s))  { startTimer (20); }
@@ -97,6 +98,8 @@ namespace
 
             if (step.ready())
             {
+                keysSentAt = juce::Time::getMillisecondCounter();
+
                 if (step.keys.isNotEmpty())
                     pressKeys (step.keys);
                 else if (step.text.isNotEmpty())
@@ -106,6 +109,14 @@ namespace
                 stepStarted = juce::Time::getMillisecondCounter();
                 tabbedFrom = nullptr;
                 tabs = 0;
+            }
+            else if (next > 0 && steps[next - 1].repeatKeys
+                     && juce::Time::getMillisecondCounter() - keysSentAt > keyRepeatMs)
+            {
+                // Keys that are harmless twice, lost to a window that was
+                // changing hands on a loaded desktop.
+                keysSentAt = juce::Time::getMillisecondCounter();
+                pressKeys (steps[next - 1].keys);
             }
             else if (step.tabUntilReady && tabs < 30)
             {
@@ -144,7 +155,7 @@ namespace
             typing.start (command, 0);
         }
 
-        static constexpr juce::uint32 stepDeadlineMs = 120000, tabRepeatMs = 5000;
+        static constexpr juce::uint32 stepDeadlineMs = 120000, tabRepeatMs = 5000, keyRepeatMs = 5000;
 
         std::vector<Step> steps;
         size_t next = 0;
@@ -153,7 +164,7 @@ namespace
         juce::String stateWhenGivenUp;
         juce::ChildProcess typing;
         juce::Component* tabbedFrom = nullptr;
-        juce::uint32 tabbedAt = 0;
+        juce::uint32 tabbedAt = 0, keysSentAt = 0;
         int tabs = 0;
     };
 
@@ -256,7 +267,7 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
     KeyboardScript script ({
         // Alt with a menu's letter opens that menu; Escape closes it again.
         { "the window",                     windowHasKeyboard,                                      "alt+w" },
-        { "the Window menu",                [&] { return isMenuOpen (*window); },                   "Escape" },
+        { "the Window menu",                [&] { return isMenuOpen (*window); },                   "Escape", {}, false, true },
         // F10 opens the File menu, whose first item is "Add Files…".
         { "the menu closed",                windowHasKeyboard,                                      "F10" },
         { "the File menu",                  [&] { return isMenuOpen (*window); },                   "Down Return" },

@@ -92,8 +92,11 @@ TEST_F (CloseDuringBatch, CloseWindowStopsTheWorkerAndQuits)
     ModalDriver driver (answer ("Close Window"));
     startLongBatch();
 
-    DesktopDriver::key ("alt+F4");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window() == nullptr; }));
+    // The window manager's close reaches only the active window: sent again
+    // if the desktop gave it to no window.
+    ASSERT_TRUE (DesktopDriver::keyUntil (*running.window(), "alt+F4",
+                                          [&] { return ! titles.isEmpty() || running.window() == nullptr; }));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window() == nullptr; })) << titles.joinIntoString (", ");
 
     // The window's deletion stopped the worker before the loop ended.
     EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
@@ -106,8 +109,8 @@ TEST_F (CloseDuringBatch, QuitKeyEndsWithoutAsking)
     ModalDriver driver (answer ("Finish Conversion"));
     startLongBatch();
 
-    DesktopDriver::key ("ctrl+q");
-    ASSERT_TRUE (MessageLoop::runUntil ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
+    ASSERT_TRUE (DesktopDriver::keyUntil (*running.window(), "ctrl+q",
+                                          [] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
     EXPECT_TRUE (titles.isEmpty());
 
     // What the framework does once the loop has ended: shutdown stops the worker.

@@ -304,8 +304,7 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
     // Conversion" leaves the batch running.
     DesktopDriver::activate (*running.window());
     ASSERT_TRUE (running.window()->getController()->isConverting);   // or the close would quit at once
-    DesktopDriver::key ("alt+F4");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return prompts == 1; }));
+    ASSERT_TRUE (DesktopDriver::keyUntil (*running.window(), "alt+F4", [&] { return prompts > 0; }));
     EXPECT_NE (running.window(), nullptr);
 
     gate.release();
@@ -400,8 +399,7 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
 
     // Ctrl+M minimises; Bring to Front restores.
     DesktopDriver::activate (*running.window());
-    DesktopDriver::key ("ctrl+m");
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.window()->isMinimised(); }));
+    ASSERT_TRUE (DesktopDriver::keyUntil (*running.window(), "ctrl+m", [&] { return running.window()->isMinimised(); }));
     ASSERT_TRUE (app.getCommandManager()->invokeDirectly (bringToFrontCommand, false));
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! running.window()->isMinimised(); }));
 

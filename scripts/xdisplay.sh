@@ -28,18 +28,33 @@ orvo_start_display() {
     done
     export DISPLAY=":$(head -n 1 "$numberfile")"
     rm -f "$numberfile"
+    trap orvo_stop_display EXIT INT TERM
     if [ "${1:-}" = "with-window-manager" ] && command -v openbox >/dev/null 2>&1; then
-        openbox >/dev/null 2>&1 &
-        orvo_wm_pid=$!
-        # Windows mapped before the window manager runs are never framed.
-        i=0
+        # Windows mapped before the window manager runs are never framed. One
+        # that ended before it ran is started again; the bound is a failure's,
+        # generous for a machine busy with other builds and tests.
+        wmlog=$(mktemp) || return 1
+        started=$(date +%s)
         until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-            i=$((i + 1))
-            if [ "$i" -gt 300 ]; then echo "the window manager did not start" >&2; return 1; fi
+            if ! orvo_running "$orvo_wm_pid"; then
+                openbox >>"$wmlog" 2>&1 &
+                orvo_wm_pid=$!
+            fi
+            if [ $(( $(date +%s) - started )) -gt 180 ]; then
+                echo "the window manager did not start:" >&2; cat "$wmlog" >&2; rm -f "$wmlog"; return 1
+            fi
             sleep 0.1
         done
+        rm -f "$wmlog"
     fi
-    trap orvo_stop_display EXIT INT TERM
+}
+
+# True while the process runs (a child that ended but was not yet waited for
+# still answers kill -0).
+orvo_running() {  # pid
+    [ -n "$1" ] || return 1
+    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+    [ -n "$state" ] && [ "${state#Z}" = "$state" ]
 }
 
 orvo_have_display() {

@@ -63,6 +63,7 @@ namespace
             juce::String text;             // ... or typed
             bool tabUntilReady = false;    // Tab, one stop at a time, until ready
             bool repeatKeys = false;       // pressed again while the next state is long in coming
+                                           // and the state they were pressed in still holds
         };
 
         explicit KeyboardScript (std::vector<Step> s) : steps (std::move (s))  { startTimer (20); }
@@ -111,10 +112,11 @@ namespace
                 tabs = 0;
             }
             else if (next > 0 && steps[next - 1].repeatKeys
-                     && juce::Time::getMillisecondCounter() - keysSentAt > keyRepeatMs)
+                     && juce::Time::getMillisecondCounter() - keysSentAt > keyRepeatMs
+                     && steps[next - 1].ready())
             {
-                // Keys that are harmless twice, lost to a window that was
-                // changing hands on a loaded desktop.
+                // Keys lost to a window that was changing hands on a loaded
+                // desktop: nothing they do has happened yet.
                 keysSentAt = juce::Time::getMillisecondCounter();
                 pressKeys (steps[next - 1].keys);
             }
@@ -286,10 +288,10 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         { "the folder chooser",             [] { return hasKeyboard<FileBrowserDialog> ("Choose Output Folder "); } },
         { "New Folder",                     [] { return focusedButton() == "New Folder"; },         "Return", {}, true },
         { "the New Folder prompt",          promptNameBoxFocused,                                   {}, "converted" },
-        { "the folder's name typed",        promptNameTyped,                                        "Return" },
+        { "the folder's name typed",        promptNameTyped,                                        "Return", {}, false, true },
         // Once the prompt's window has gone and the browser has the keyboard
         // again, with the new folder chosen.
-        { "Open on the new folder",         openOnNewFolder,                                        "Return" },
+        { "Open on the new folder",         openOnNewFolder,                                        "Return", {}, false, true },
         // The batch runs; Return answers its completion message.
         { "the completion message",         [] { return hasKeyboard<juce::AlertWindow> ("Conversion Complete") && focusedButton() == "OK"; }, "Return" },
     });

@@ -177,7 +177,9 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     auto& table = running.table();
     auto* editor = dynamic_cast<FileNameEditor*> (table.getCellComponent (3, 0));
     ASSERT_NE (editor, nullptr);
-    DesktopDriver::click (DesktopDriver::centreOf (*editor));
+    ASSERT_TRUE (DesktopDriver::clickUntil (*window, [&] { return DesktopDriver::centreOf (*editor); },
+                                            [&] { return editor->getTextEditor().hasKeyboardFocus (false)
+                                                           && window->getPeer()->isFocused(); }));
     DesktopDriver::key ("ctrl+a");
     DesktopDriver::type ("bass:line9");   // the colon is refused, the ninth character too
     DesktopDriver::key ("Return");

@@ -3,6 +3,63 @@
 namespace
 {
     constexpr int intervalMs = 100, mostRequests = 50;
+
+    // Gives the keyboard to the program's window that the window system has
+    // given it to, unless a modal window stands over it.
+    bool handToFocusedWindow()
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        {
+            auto* peer = juce::ComponentPeer::getPeer (i);
+            auto& window = peer->getComponent();
+
+            if (peer->isFocused() && ! window.isCurrentlyBlockedByAnotherModalComponent())
+            {
+                window.grabKeyboardFocus();
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    // For a dialog that left while no window had the keyboard: the window
+    // that gets it next from the window system is given the focus as soon as
+    // it has it. The framework does so itself on the window's focus event,
+    // but misses it when it handles the window's loss of the keyboard only
+    // after the keyboard has come back.
+    class FocusHandOver : private juce::Timer,
+                          private juce::DeletedAtShutdown
+    {
+    public:
+        static void start()
+        {
+            if (instance == nullptr)
+                instance = new FocusHandOver();
+
+            instance->ticks = 0;
+            instance->startTimer (intervalMs / 2);
+        }
+
+        ~FocusHandOver() override
+        {
+            stopTimer();
+            instance = nullptr;
+        }
+
+    private:
+        FocusHandOver() = default;
+
+        void timerCallback() override
+        {
+            if (juce::Component::getCurrentlyFocusedComponent() != nullptr || ++ticks > 2 * mostRequests
+                || handToFocusedWindow())
+                stopTimer();
+        }
+
+        int ticks = 0;
+        static inline FocusHandOver* instance = nullptr;
+    };
 }
 
 KeyboardClaim::KeyboardClaim (juce::Component& watchedWindow)
@@ -56,21 +113,14 @@ void KeyboardClaim::removeFromDesktop (juce::Component& dialog)
     dialog.removeFromDesktop();
     repaintWindowsUnder (area);
 
-    if (! hadFocus)
+    if (! hadFocus || handToFocusedWindow())
         return;
 
-    // Where no window has the keyboard yet, the framework hands the focus on
-    // itself once one gets it (the dialog is no longer in its way then).
-    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-    {
-        auto& window = juce::ComponentPeer::getPeer (i)->getComponent();
-
-        if (juce::ComponentPeer::getPeer (i)->isFocused() && ! window.isCurrentlyBlockedByAnotherModalComponent())
-        {
-            window.grabKeyboardFocus();
-            return;
-        }
-    }
+    // No window has the keyboard yet: the focus leaves the dialog now, so
+    // that no key goes to a button no longer shown, and goes to the window
+    // that gets the keyboard next.
+    dialog.giveAwayKeyboardFocus();
+    FocusHandOver::start();
 }
 
 void KeyboardClaim::repaintWindowsUnder (juce::Rectangle<int> screenArea)

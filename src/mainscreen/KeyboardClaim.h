@@ -22,7 +22,8 @@ public:
 
     /** Takes a closed dialog's window off the screen, has the windows under
         it painted again there, and, if the keyboard focus was in it, gives it
-        back to the window that has the keyboard.
+        back to the window that has the keyboard, or where none has it yet,
+        to the one that gets it next.
         The window system may return the keyboard to the main window while
         the dialog is still modal, which the framework then passes over: the
         focus would stay on a button no longer shown, and keys go nowhere. */

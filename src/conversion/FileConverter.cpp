@@ -69,18 +69,12 @@ bool FileConverter::stopRequested() const noexcept
 
 std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::File& input, InputFormats::Length length)
 {
-    // Only regular files: a device or a pipe behind an audio name could block
-    // the open or feed a reader endless bytes.
-    struct stat info {};
+    return openReader (*InputFile::open (input), length);
+}
 
-    if (stat (input.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        throw InputFileInvalid();
-
-    auto file = std::make_unique<juce::FileInputStream> (input);
-
-    if (file->failedToOpen())
-        throw InputFileInvalid();
-
+std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (InputFile& input, InputFormats::Length length)
+{
+    auto file = input.createStream();
     std::unique_ptr<juce::InputStream> stream;
     const auto fileSize = file->getTotalLength();
 
@@ -103,6 +97,10 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::
         }
 
         contents.setSize (got);
+
+        if (input.wasShortened())
+            throw InputFileInvalid (shortenedReason);
+
         stream = std::make_unique<juce::MemoryInputStream> (std::move (contents));
     }
     else
@@ -168,17 +166,29 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
 {
     // A healthy file is decoded once, on the length it states; one whose
     // audio disagrees is converted again on what really decodes.
+    // Both tries read the file opened here, whatever happens to its path.
+    const auto file = InputFile::open (input);
+
     try
     {
-        return convertFile (input, output, InputFormats::Length::stated);
+        return convertFile (*file, output, InputFormats::Length::stated);
     }
     catch (const StatedLengthWrong&)
     {
-        return convertFile (input, output, InputFormats::Length::counted);
+        if (file->wasShortened())
+            throw InputFileInvalid (shortenedReason);
+
+        return convertFile (*file, output, InputFormats::Length::counted);
     }
 }
 
-bool FileConverter::convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length)
+void FileConverter::checkInputWhole (const InputFile& input)
+{
+    if (input.wasShortened())
+        throw InputFileInvalid (shortenedReason);
+}
+
+bool FileConverter::convertFile (InputFile& input, const juce::File& output, InputFormats::Length length)
 {
     progress = 0.0;
     shouldAbort = false;
@@ -187,7 +197,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     auto reader = openReader (input, length);
 
     if (quality == Quality::high)
-        return convertHighQuality (*reader, output);
+        return convertHighQuality (*reader, input, output);
 
     const auto plan = makePlan (*reader);
     const auto numChannels = plan.numChannels;
@@ -298,6 +308,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     if (LengthCheckedReader::lengthWasWrong (source != nullptr ? *source->getAudioFormatReader() : *reader))
         throw StatedLengthWrong();
 
+    checkInputWhole (input);
     file.commit();
 
     progress = 1.0;
@@ -305,7 +316,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     return true;
 }
 
-bool FileConverter::convertHighQuality (juce::AudioFormatReader& reader, const juce::File& output)
+bool FileConverter::convertHighQuality (juce::AudioFormatReader& reader, InputFile& input, const juce::File& output)
 {
     const auto inputRate = (int) reader.sampleRate;
     const auto numChannels = (int) reader.numChannels;
@@ -374,6 +385,7 @@ bool FileConverter::convertHighQuality (juce::AudioFormatReader& reader, const j
     if (LengthCheckedReader::lengthWasWrong (reader))
         throw StatedLengthWrong();
 
+    checkInputWhole (input);
     file.commit();
 
     progress = 1.0;

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "conversion/output/FileWriteException.h"
+#include "conversion/input/InputFile.h"
 #include "conversion/input/InputFileInvalid.h"
 #include "conversion/input/InputFormats.h"
 #include "conversion/NewSampleTooLarge.h"
@@ -94,6 +95,7 @@ public:
     /** Opens a reader for the input, or throws InputFileInvalid. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& input,
                                                                 InputFormats::Length length = InputFormats::Length::counted);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (InputFile& input, InputFormats::Length length);
 
     /** The output length for a reader; throws NewSampleTooLarge. */
     static Plan makePlan (const juce::AudioFormatReader& reader);
@@ -114,8 +116,13 @@ private:
     /** Thrown before the commit when the audio disagreed with the stated length. */
     struct StatedLengthWrong {};
 
-    bool convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length);
-    bool convertHighQuality (juce::AudioFormatReader& reader, const juce::File& output);
+    bool convertFile (InputFile& input, const juce::File& output, InputFormats::Length length);
+    bool convertHighQuality (juce::AudioFormatReader& reader, InputFile& input, const juce::File& output);
+
+    /** Throws InputFileInvalid if the input became shorter while it was read:
+        its missing part would otherwise be written as silence. */
+    static void checkInputWhole (const InputFile& input);
+    static constexpr const char* shortenedReason = "the file became shorter while it was read";
     bool stopRequested() const noexcept;
     void notifyListeners();
 

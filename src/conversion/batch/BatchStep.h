@@ -27,9 +27,18 @@ public:
         Result result = Result::failed;
         juce::File input, output;
         juce::String report;        // what the window's error dialog says
-        juce::String systemReason;  // the system's words for a failed write, if any
+        juce::String systemReason;  // why, where known: the system's words for a failed write, or what the input is
         juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
+
+        /** The report followed by the system's reason, where there is one. */
+        juce::String getFullReport() const
+        {
+            return systemReason.isEmpty() ? report : report + " (" + systemReason + ")";
+        }
     };
+
+    /** The processor cores that a batch may use: one job per core by default. */
+    static int getNumCores();
 
     BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries);
     ~BatchStep() = default;
@@ -60,11 +69,12 @@ private:
     };
 
     static bool identify (const juce::File& file, Identity& identity);
+    static juce::String getClaimKey (const juce::File& output);
     juce::String getRefusalLocked (const FileQueueEntry& entry) const;
 
     const juce::File folder;
     std::set<Identity> inputs, written;
-    std::set<juce::String> claimed;   // outputs taken by this batch, in lower case (a FAT card ignores case)
+    std::set<juce::String> claimed;   // outputs taken by this batch, case folded (a FAT card ignores case)
     juce::CriticalSection lock;
     std::atomic<bool> stopped { false };
 

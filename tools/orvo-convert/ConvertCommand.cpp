@@ -3,6 +3,7 @@
 #include "TerminalText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -172,20 +173,29 @@ int ConvertCommand::run (const juce::StringArray& arguments)
     }
 
     // Exactly as a drop: the queue applies the extensions, the folder search,
-    // the duplicates and the output names.
+    // the duplicates and the output names. What cannot be searched at all is
+    // reported by name and counted as failed.
     juce::StringArray absolutePaths;
 
     for (auto& path : paths)
     {
-        if (! resolve (path).exists())
-            printError ("orvo-convert: " + TerminalText::escape (path) + " does not exist");
+        const auto file = resolve (path);
 
-        absolutePaths.add (resolve (path).getFullPathName());
+        if (! file.exists() && ! file.isSymbolicLink())
+            searchProblems.push_back ({ file, "does not exist" });
+        else
+            absolutePaths.add (file.getFullPathName());
     }
 
-    queue.addFiles (absolutePaths);
+    queue.addFiles (absolutePaths, [this] (const juce::File& file, const juce::String& reason)
+    {
+        searchProblems.push_back ({ file, "cannot be searched (" + reason + ")" });
+    });
 
-    if (queue.getNumEntries() == 0)
+    for (auto& problem : searchProblems)
+        printError ("orvo-convert: " + TerminalText::escape (problem.first.getFullPathName()) + " " + problem.second);
+
+    if (queue.getNumEntries() == 0 && searchProblems.empty())
     {
         printError ("orvo-convert: no audio files to convert");
         return success;
@@ -203,7 +213,7 @@ int ConvertCommand::dryRun()
                   << (output.exists() ? "exists" : "new") << std::endl;
     }
 
-    return success;
+    return searchProblems.empty() ? success : failure;
 }
 
 bool ConvertCommand::shouldWrite (const juce::File& output)
@@ -338,6 +348,18 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
                 doneChanged.wait_for (lock, std::chrono::milliseconds (100));
             }
 
+            // Stopped conversions end after their block; a read that the
+            // system keeps waiting (a stalled network file system) must not
+            // keep the command from ending. Nothing is committed meanwhile,
+            // and what a worker had begun stays a temporary file that the
+            // next batch into the folder removes.
+            if (interruptRequested && juce::Time::getMillisecondCounter() - interruptTime.load() > interruptGraceMs)
+            {
+                clearProgressLine();
+                printError ("orvo-convert: interrupted");
+                std::_Exit (interrupted);
+            }
+
             drawProgressLine (tasks, (int) i);
         }
 
@@ -400,6 +422,9 @@ int ConvertCommand::convertAll()
         *namesMapStream << "input,output,outcome,reason\n";
     }
 
+    for (auto& problem : searchProblems)
+        recordName (problem.first, {}, "failed", problem.second);
+
     const auto entries = queue.getEntries();
     BatchStep step (outputFolder, entries);
     batchStep = &step;
@@ -434,7 +459,7 @@ int ConvertCommand::convertAll()
     batchStep = nullptr;
     clearProgressLine();
 
-    int converted = 0, skipped = 0, failures = 0;
+    int converted = 0, skipped = 0, failures = (int) searchProblems.size();
 
     for (auto& task : tasks)
     {
@@ -464,6 +489,9 @@ int ConvertCommand::convertAll()
 
 void ConvertCommand::interrupt() noexcept
 {
+    if (! interruptRequested)
+        interruptTime = juce::Time::getMillisecondCounter();
+
     interruptRequested = true;
 
     if (auto* step = batchStep.load())

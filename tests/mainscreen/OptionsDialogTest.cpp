@@ -43,6 +43,7 @@ TEST (OptionsDialogTest, TheControlsShowAndChangeEveryOption)
     // Values beyond the range are held at its ends: a peak above full scale is never chosen.
     dialog.normalizePeak.setValue (6.0);
     EXPECT_EQ (dialog.getOptions().normalizePeakDb, BatchOptions::maxNormalizePeakDb);
+    dialog.normalizePeak.setValue (-0.3);
 
     // Every control is laid out inside the dialog, and the dialog can be drawn.
     dialog.resized();

@@ -228,7 +228,8 @@ namespace
     /** The part that all names of a group share, cut to a width: the first
         letters of its first and last words (the last, just before where the
         names differ, is often the most telling: "Snare", "RR"), then those
-        of the others, and the whole numbers that fit; then the first word as
+        of the others, a word of two letters whole ("up", "C#"), and the
+        whole numbers that fit; then the first word as
         far as it goes, then the last, then the others. Single characters
         such as "_" are left out. So "Hihat Closed" becomes "HihatC" in 6,
         "Kick Deep RR" "KickDRR" in 7 and "Vintage Drum Machine Snare" "VDS"
@@ -259,11 +260,10 @@ namespace
 
         for (auto i : order)
         {
+            const auto initial = tokens[i].length <= 2 && tokens[i].length <= budget ? tokens[i].length : 1;
+
             if (budget > 0)
-            {
-                keep[i] = 1;
-                --budget;
-            }
+                budget -= (keep[i] = initial);
         }
 
         for (size_t i = 0; i < tokens.size(); ++i)

@@ -182,7 +182,9 @@ TEST (OutputNameAllocator, NamesAlikeAtTheStartKeepTheWordsTheyDifferIn)
         { { "sweep_up_quarter", "sweep_down_quarter" }, { "sweep_up", "sweep_do" } },   // unique plain names
         // "squarter" is the first's: the second keeps its "d" in a shorter "quarter".
         { { "sweep_up_quarter", "sweep_up_half", "sweep_down_quarter", "sweep_down_half" },
-          { "squarter", "sweuhalf", "sdquarte", "swedhalf" } },
+          { "squarter", "swuphalf", "sdquarte", "swedhalf" } },
+        // A sharp stays with its note.
+        { { "Piano_C1_mf", "Piano_C1_ff", "Piano_C#1_mf", "Piano_C#1_ff" }, { "PianC1mf", "PianC1ff", "PiaC#1mf", "PiaC#1ff" } },
         // A series with a file of the same name from elsewhere: one scheme, the
         // counter only for the two alike.
         { { "pad_warm01", "pad_warm02", "pad_warm03", "pad_warm01" }, { "padw01~1", "padw02", "padw03", "padw01~2" } },

@@ -44,7 +44,12 @@ namespace
 
     icu::UnicodeString toUnicode (const Text& text)
     {
-        return icu::UnicodeString::fromUTF32 (reinterpret_cast<const UChar32*> (text.data()), (int32_t) text.size());
+        icu::UnicodeString s;
+
+        for (auto c : text)
+            s.append ((UChar32) c);
+
+        return s;
     }
 
     Text fromUnicode (const icu::UnicodeString& s)
@@ -75,6 +80,15 @@ namespace
         return U_SUCCESS (status) ? fromUnicode (result) : text;
     }
 
+    /** Upper case, character for character, as a FAT card compares names. */
+    Text foldCase (Text text)
+    {
+        for (auto& c : text)
+            c = (char32_t) FileNameText::foldCase ((juce::juce_wchar) c);
+
+        return text;
+    }
+
     /** The key under which names are compared: composed, case folded, and
         without characters that are not drawn (which only a fixed name can
         hold), so that no two names look alike. */
@@ -88,10 +102,7 @@ namespace
                       }),
                       folded.end());
 
-        for (auto& c : folded)
-            c = (char32_t) FileNameText::foldCase ((juce::juce_wchar) c);
-
-        return folded;
+        return foldCase (std::move (folded));
     }
 
     Text makeLegalText (const Text& name)
@@ -168,7 +179,7 @@ namespace
 
     /** A name without its removed characters, cut into words: runs of letters
         (split where a lower-case letter meets an upper-case one, "HiHat"),
-        runs of digits, and single other characters such as "_" or "#". */
+        runs of digits, and single other characters such as "_" or "-". */
     struct Words
     {
         Text text;
@@ -369,7 +380,7 @@ namespace
     /** Where each name agrees with the one closest to it, in characters from
         its start: in sorted order that is a neighbour, so one long name in a
         series ("Hihat Closed Long Tail" among "Hihat Closed 01" ...) changes
-        only its own name. Names that are alike are never among them. */
+        only its own name. The names are all different. */
     std::vector<size_t> sharedLengths (const std::vector<Text>& folded)
     {
         const auto count = folded.size();
@@ -616,7 +627,7 @@ namespace
             {
                 // A stand-in or a reserved name's form says nothing of the file.
                 memberWords[i] = splitIntoWords (plainIsOwnName[i] ? sourceNames[i] : plainNames[i]);
-                auto key = fold (memberWords[i].text);
+                auto key = foldCase (memberWords[i].text);   // as long as the words' text: positions stay
                 const auto inserted = identityIndex.emplace (key, identities.size());
 
                 if (inserted.second)
@@ -707,7 +718,7 @@ namespace
             std::vector<Text> folded;
 
             for (auto u : unitIndices)
-                folded.push_back (fold (units[u].words.text));
+                folded.push_back (foldCase (units[u].words.text));
 
             const auto shared = sharedLengths (folded);
 

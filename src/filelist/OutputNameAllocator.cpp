@@ -664,8 +664,8 @@ namespace
             {
                 const auto& words = memberWords[identities[k].members.front()];
                 const auto common = backToWordStart (words, shared[k]);
-                const auto numbers = std::count_if (words.tokens.begin(), words.tokens.end(), [&] (const Token& t) { return t.start >= common; });
-                const bool isSeriesMember = common > 0 && numbers == 1 && words.tokens.back().kind == Kind::digit;
+                const auto distinctWords = std::count_if (words.tokens.begin(), words.tokens.end(), [&] (const Token& t) { return t.start >= common; });
+                const bool isSeriesMember = common > 0 && distinctWords == 1 && words.tokens.back().kind == Kind::digit;
 
                 if (isSeriesMember)
                 {

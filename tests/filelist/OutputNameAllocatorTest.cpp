@@ -5,6 +5,7 @@
 #include "SampleLibraryFixture.h"
 
 #include <ctime>
+#include <random>
 #include <map>
 
 namespace
@@ -438,4 +439,44 @@ TEST (OutputNameAllocator, AsciiNamesOnRequest)
     EXPECT_EQ (plain[0], utf8 ("Caf\xc3\xa9Gr\xc3\xbcn"));
     EXPECT_EQ (plain[1], utf8 ("\xe3\x82\xad\xe3\x83\x83\xe3\x82\xaf" "01"));
     EXPECT_EQ (plain[2], utf8 ("\xf0\x9f\xa5\x81" "crash"));
+}
+
+// Names made of a few words, numbers, separators, cases and removed
+// characters, so that plain names, stems, series and shortened forms collide
+// in every way, among a few fixed names: every name still usable and its own.
+TEST (OutputNameAllocator, NamesMadeToCollideStayUsableAndUnique)
+{
+    const char* const words[] = { "Kick", "KICK", "kick", "Snare", "Sn", "Hihat", "Closed", "Clo", "RR", "up", "C#",
+                                  "Caf\xc3\xa9", "cafe\xcc\x81", "\xe3\x82\xad\xe3\x83\x83\xe3\x82\xaf", "con", "Sample" };
+    const char* const separators[] = { " ", "_", "-", ".", "", "\xe2\x80\x8b", "+" };
+    std::mt19937 random (20);   // the engine's numbers are the same everywhere; no distribution is used
+
+    for (int round = 0; round < 20; ++round)
+    {
+        Requests requests;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            juce::String name;
+            const auto parts = 1 + random() % 5;
+
+            for (unsigned p = 0; p < parts; ++p)
+            {
+                if (p > 0)
+                    name += utf8 (separators[random() % std::size (separators)]);
+
+                name += random() % 3 == 0 ? juce::String (random() % 120).paddedLeft ('0', (int) (random() % 3))
+                                          : utf8 (words[random() % std::size (words)]);
+            }
+
+            const bool fixed = random() % 25 == 0;
+            requests.push_back ({ name, fixed ? OutputNameAllocator::makePlainName (name) : juce::String() });
+        }
+
+        OutputNameAllocator::Options options;
+        options.asciiNames = round % 2 == 1;
+        const auto names = OutputNameAllocator::allocate (requests, options);
+        expectUsableAndUnique (requests, names);
+        EXPECT_EQ (OutputNameAllocator::allocate (requests, options), names);
+    }
 }

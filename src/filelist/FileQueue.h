@@ -114,7 +114,8 @@ public:
     /** The extensions of the input formats, ".wav" and so on. */
     static const juce::StringArray& getAcceptedExtensions();
 
-    /** The printable characters that makeLegalName removes (control characters go too). */
+    /** The printable characters that makeLegalName removes (control characters
+        and the characters that are not drawn go too). */
     static const juce::String legalNameCharacters;
 
     static constexpr int maxOutputNameLength = OutputNameAllocator::maxLength;

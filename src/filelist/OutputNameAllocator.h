@@ -26,7 +26,8 @@
     Names are compared in one Unicode form (NFC, as a composed "é"), and
     characters that are not drawn (zero-width and direction controls, the
     byte order mark) are removed like the characters FAT refuses, so that no
-    two names look alike and no name shows as another.
+    two names look alike and no name shows as another; a fixed name is kept
+    as it is, but compared the same way.
 
     Pure: no files, no threads, no state between calls. The same requests in
     the same order always give the same names, and allocating n names takes
@@ -49,8 +50,9 @@ public:
     struct Options
     {
         /** Every source name spelled in plain ASCII before the rule runs
-            ("Café Grün" as "Cafe Grun", Japanese in Latin letters), for players that
-            read a card's short names. Fixed names are kept as they are. */
+            ("Café Grün" as "Cafe Grun", Japanese in Latin letters), for
+            players that show a card's short names. Fixed names are kept as
+            they are. */
         bool asciiNames = false;
     };
 
@@ -86,7 +88,7 @@ public:
         refuse or that would end the name early, every control character, and
         the characters that are not drawn: format characters (zero-width
         space and joiners, direction controls, the byte order mark), line
-        and paragraph separators and the others that Unicode has ignored
+        and paragraph separators and the others that Unicode has left out
         when drawn (variation selectors, fillers). */
     static bool isRemovedCharacter (juce::juce_wchar c) noexcept;
 

@@ -293,10 +293,9 @@ namespace
         return FileNameText::foldCase (kept);
     }
 
-    /** How many of the names got a counter, each printed; a counter is only
-        for a name that another differs from in nothing but case and removed
-        characters. */
-    int countCounters (const juce::StringArray& sources, const juce::StringArray& names)
+    /** How many of the names got a counter; a counter is only for a name
+        that another differs from in nothing but case and removed characters. */
+    int countCounters (const juce::StringArray& sources, const juce::StringArray& names, bool print)
     {
         std::map<juce::String, int> identities;
 
@@ -310,7 +309,10 @@ namespace
             if (hasCounter (names[i]))
             {
                 ++counters;
-                std::cout << "  counter: " << sources[i] << " -> " << names[i] << "\n";
+
+                if (print)
+                    std::cout << "  counter: " << sources[i] << " -> " << names[i] << "\n";
+
                 EXPECT_GT (identities[identityOf (sources[i])], 1) << sources[i] << " -> " << names[i];
             }
         }
@@ -324,7 +326,7 @@ namespace
 TEST (OutputNameAllocator, ALibraryGetsCountersOnlyWhereNothingTellsNamesApart)
 {
     int total = 0, countersByFolder = 0;
-    juce::StringArray all, allNames;
+    juce::StringArray all;
 
     for (auto& folder : SampleLibraryFixture::make())
     {
@@ -333,14 +335,14 @@ TEST (OutputNameAllocator, ALibraryGetsCountersOnlyWhereNothingTellsNamesApart)
         expectUsableAndUnique (requests, names);
 
         total += folder.names.size();
-        countersByFolder += countCounters (folder.names, names);
+        countersByFolder += countCounters (folder.names, names, true);
         all.addArray (folder.names);
     }
 
     const auto flatRequests = requestsFor (all);
     const auto flatNames = OutputNameAllocator::allocate (flatRequests);
     expectUsableAndUnique (flatRequests, flatNames);
-    const auto countersFlat = countCounters (all, flatNames);
+    const auto countersFlat = countCounters (all, flatNames, false);
 
     std::cout << total << " names; counters by folder: " << countersByFolder << " ("
               << juce::String (100.0 * countersByFolder / total, 1) << " %), in one folder: " << countersFlat << " ("

@@ -55,8 +55,8 @@ namespace
 
     /** Linux lists a folder in the order of a hash, so each folder's children
         are put in natural order first. */
-    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found,
-                       const DropSearch::ProblemHandler& problem)
+    bool searchFolder (const juce::File& folder, const juce::String& droppedFolder,
+                       const std::function<bool (const DropSearch::Found&)>& found, const DropSearch::ProblemHandler& problem)
     {
         struct Child
         {
@@ -100,10 +100,10 @@ namespace
             {
                 // A link back up the tree or to a large folder elsewhere would
                 // queue the same files again and again, or search the whole disk.
-                if (! file.isSymbolicLink() && ! searchFolder (file, found, problem))
+                if (! file.isSymbolicLink() && ! searchFolder (file, droppedFolder, found, problem))
                     return false;
             }
-            else if (! found (file))
+            else if (! found ({ file, droppedFolder }))
             {
                 return false;
             }
@@ -150,14 +150,14 @@ void DropSearch::cancel() noexcept
     cancelledThrough = lastAdded.load();
 }
 
-bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
+bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const Found&)>& found,
                          const ProblemHandler& problem)
 {
     for (auto& path : paths)
     {
         const juce::File file (path);
 
-        if (! (file.isDirectory() ? searchFolder (file, found, problem) : found (file)))
+        if (! (file.isDirectory() ? searchFolder (file, file.getFullPathName(), found, problem) : found ({ file, {} })))
             return false;
     }
 
@@ -197,7 +197,7 @@ void DropSearch::run()
 
 void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
 {
-    juce::Array<juce::File> slice;
+    std::vector<Found> slice;
     int handedOver = 0;
     juce::uint32 sliceStart = juce::Time::getMillisecondCounter(), handOverTook = 0;
 
@@ -205,26 +205,26 @@ void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
     {
         const auto started = juce::Time::getMillisecondCounter();
         handler (slice, drop);
-        handedOver += slice.size();
-        slice.clearQuick();
+        handedOver += (int) slice.size();
+        slice.clear();
         sliceStart = juce::Time::getMillisecondCounter();
         handOverTook = sliceStart - started;
     };
 
-    const bool complete = search (paths, [&] (const juce::File& file)
+    const bool complete = search (paths, [&] (const Found& file)
     {
         if (threadShouldExit() || isCancelled (drop))
             return false;
 
-        slice.add (file);
+        slice.push_back (file);
 
-        if (slice.size() >= juce::jmax (firstSliceSize, handedOver)
+        if ((int) slice.size() >= juce::jmax (firstSliceSize, handedOver)
             || juce::Time::getMillisecondCounter() - sliceStart >= juce::jmax ((juce::uint32) sliceIntervalMs, 4 * handOverTook))
             handOver();
 
         return true;
     });
 
-    if (complete && ! slice.isEmpty())
+    if (complete && ! slice.empty())
         handOver();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "DropSearch.h"
 #include "FileQueueEntry.h"
 #include "OutputNameAllocator.h"
-#include "DropSearch.h"
+#include "OutputPathAllocator.h"
 
 #include <deque>
 #include <memory>
@@ -31,6 +32,12 @@
     entries come and go, and the rule names the others around it. Taking
     entries renames nothing, so a batch writes the names the table showed when
     it started.
+
+    With kept folders (setKeepFolders), the outputs of a dropped folder's
+    files go into a mirror of its tree and names need to be unique only
+    within their own folder (OutputPathAllocator). Names given by an earlier
+    run (setGivenNames) are fixed with their folders for the inputs they
+    name, and taken for every other input.
 */
 class FileQueue
 {
@@ -102,6 +109,20 @@ public:
     void setAsciiNames (bool asciiNames);
     bool getAsciiNames() const;
 
+    /** Mirrors each dropped folder's tree in the output folder; off by
+        default, when every output goes to its top. Names the queue again. */
+    void setKeepFolders (bool shouldKeepFolders);
+    bool getKeepFolders() const;
+
+    /** The outputs that earlier runs gave (input path, folder and name):
+        a listed input, queued now or later, keeps its output as a fixed
+        name; the others are reserved, so that no new output takes them.
+        Names the queue again. */
+    void setGivenNames (const juce::Array<FileQueueEntry>& given);
+
+    /** The dropped folders that queued files were found in, each once. */
+    juce::StringArray getDroppedFolders() const;
+
     /** Calls every listener, the last added first. */
     void notifyListeners();
 
@@ -125,30 +146,42 @@ private:
     {
         FileQueueEntry entry;
         juce::String sourceName;    // the readable file name without extension
-        bool nameIsFixed = false;
+        juce::String droppedFolder; // the dropped folder it was found in, if any
+        bool nameIsFixed = false, folderIsFixed = false;
+    };
+
+    struct Found
+    {
+        juce::String path, droppedFolder;
     };
 
     /** drop: the DropSearch number of a background drop, 0 for a call's own. */
-    void appendFiles (const juce::Array<juce::File>& files, int drop = 0);
-    juce::StringArray notYetQueued (const juce::StringArray& paths) const;
-    void appendSlot (const FileQueueEntry& entry, bool nameIsFixed);
+    void appendFiles (const std::vector<DropSearch::Found>& files, int drop = 0);
+    std::vector<Found> notYetQueued (const std::vector<Found>& files) const;
+    void appendSlot (const FileQueueEntry& entry, bool nameIsFixed, bool folderIsFixed,
+                     const juce::String& droppedFolder = {});
+    void appendFound (const Found& file);
     void removeSlot (int index);
-    std::vector<OutputNameAllocator::Request> makeRequests() const;
+    OutputPathAllocator::Request makeRequest (const juce::String& path, const juce::String& droppedFolder) const;
+    std::vector<OutputPathAllocator::Request> makeRequests() const;
+    std::vector<OutputPathAllocator::Path> getReserved() const;
     void nameEntries();
-    void applyNames (const juce::StringArray& names);
-    void countName (const juce::String& name, int change);
-    int countOf (const juce::String& name) const;
+    void applyNames (const std::vector<OutputPathAllocator::Path>& paths);
+    void countName (const FileQueueEntry& entry, int change);
+    int countOf (const juce::String& folder, const juce::String& name) const;
 
     mutable juce::CriticalSection lock;
     juce::CriticalSection notifyLock;   // held while the listeners are called
     juce::Array<FileQueueListener*> listeners;
     std::deque<Slot> slots;   // a batch takes from the front
     OutputNameAllocator::Options nameOptions;
+    bool keepFolders = false;
+    std::unordered_map<std::string, FileQueueEntry> givenNames;   // by input path
     juce::uint64 version = 0;   // counts every change of the slots, names included
 
     // Kept with the slots, so that a drop of many files or a batch that puts
     // many back never compares every entry with every other: how often each
-    // input path (its bytes) and each output name (folded case) occurs.
+    // input path (its bytes) and each output path (folded case) occurs.
     std::unordered_map<std::string, int> pathCounts;
     std::unordered_map<std::string, int> nameCounts;
 

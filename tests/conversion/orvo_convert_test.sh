@@ -94,14 +94,20 @@ wait $pid; status=$?
 check "interrupted status" status_is 130
 check "no partial file" [ -z "$(ls out3)" ]
 
-# Converting into the inputs' own folder: no input is ever written over, each
-# refused entry is reported, and the batch goes on.
+# Converting files into their own folder: no input is ever written over, each
+# refused entry is reported, and the batch goes on. The folder itself given
+# as the output folder is refused before anything is converted: its outputs
+# would be read back as inputs.
 mkdir -p own
 sox -n -r 48000 -b 16 -c 1 own/Kick.wav synth 0.3 sine 60
 sox -n -r 44100 -b 16 -c 1 "own/Snare 1.wav" synth 0.2 noise
 sox -n -r 22050 -b 16 -c 1 own/Snare1.wav synth 0.2 noise
 cp -r own own.before
 "$tool" --overwrite -o own own >log 2>err; status=$?
+check "own folder given: usage error" status_is 2
+check "own folder given: said why" grep -q "^Error: $work/own is the output folder: the batch would read its own outputs; nothing converted$" err
+check "own folder given: nothing written" diff -r own own.before
+"$tool" --overwrite -o own own/Kick.wav "own/Snare 1.wav" own/Snare1.wav >log 2>err; status=$?
 check "own folder: failure status" status_is 1
 for f in Kick.wav "Snare 1.wav" Snare1.wav; do
     check "own folder: $f as before" cmp -s "own.before/$f" "own/$f"
@@ -115,13 +121,23 @@ check "own folder: the others converted beside the inputs" [ "$(ls -A own | wc -
 # mounted, a file-size limit otherwise.
 mkdir -p full
 echo "an older output" > full.old
+# (Where a small tmpfs can be mounted, the room check refuses a batch that
+# does not fit before it starts; the write then fails for want of inodes. A
+# file-size limit otherwise.)
 if mount -t tmpfs -o size=64k orvo-full full 2>/dev/null; then
     mounted=1
     head -c 40000 /dev/zero > full/filler
     cp full.old full/Kick01.wav
     "$tool" --overwrite -o full in/Kick01.wav >/dev/null 2>err; status=$?
+    check "full disk: refused first" grep -q "^Error: not enough room in $work/full$" err
+    check "full disk: needed and free" grep -q "^[0-9.]* KiB needed, [0-9.]* KiB free$" err
+    check "full disk: refused status" status_is 1
+    check "full disk: refused, the old output unchanged" cmp -s full.old full/Kick01.wav
+    umount full
+    mount -t tmpfs -o size=1m,nr_inodes=2 orvo-full full
+    cp full.old full/Kick01.wav
+    "$tool" --overwrite -o full in/Kick01.wav >/dev/null 2>err; status=$?
     check "full disk: the system's reason" grep -q "^Error writing to: $work/full/Kick01.wav (No space left on device)$" err
-    rm full/filler
 else
     mounted=0
     cp full.old full/Kick01.wav
@@ -205,7 +221,7 @@ check "jobs: same report" [ "$(sed s/jobs2/jobs1/g report2)" = "$(cat report1)" 
 check "jobs: same errors" [ "$(sed s/jobs2/jobs1/g err2)" = "$(cat err1)" ]
 check "jobs: same names map" cmp -s map1.csv map2.csv
 check "names map: a line per input and a heading" [ "$(wc -l < map1.csv)" -eq 14 ]
-check "names map: a failure with its reason" grep -q "^$work/many/Tom 5b.wav,.*,failed,Error: $work/many/Tom 5b.wav can not be opened$" map1.csv
+check "names map: a failure with its reason" grep -q "^$work/many/Tom 5b.wav,.*,failed,Error: $work/many/Tom 5b.wav can not be opened,Tom5b.wav$" map1.csv
 "$tool" --quiet --overwrite -o jobs1 many >quiet.out 2>quiet.err; status=$?
 check "quiet: nothing on standard output" [ ! -s quiet.out ]
 check "quiet: the failure still reported" grep -q "can not be opened" quiet.err

@@ -3,7 +3,9 @@
 #include "TerminalText.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -20,14 +22,6 @@ namespace
     void printError (const juce::String& text)
     {
         std::cerr << text << std::endl;
-    }
-
-    juce::String csvField (const juce::String& text)
-    {
-        if (! text.containsAnyOf (",\"\r\n"))
-            return text;
-
-        return "\"" + text.replace ("\"", "\"\"") + "\"";
     }
 
     juce::String minutesAndSeconds (double seconds)
@@ -62,7 +56,8 @@ void ConvertCommand::describeOptions (CLI::App& app)
                      + FileQueue::getAcceptedExtensions().joinIntoString (" ").toStdString() + "\n"
                      "Each file is written to DIR/NAME.wav, NAME being its output name (at most 8 characters,\n"
                      "unique within the batch).");
-    app.footer ("An output is never written over an input of the batch, nor twice in one batch.\n"
+    app.footer ("An output is never written over an input of the batch, nor twice in one batch. A batch\n"
+                "that would not fit in DIR's free space stops before it starts.\n"
                 "Exit status: 0 all converted or skipped, 1 some failed, 2 usage error, 130 interrupted.");
     app.formatter (std::make_shared<HelpFormatter>());
     app.set_help_flag ("-h,--help", "show this help");
@@ -77,10 +72,17 @@ void ConvertCommand::describeOptions (CLI::App& app)
         ->excludes (overwriteFlag);
 
     app.add_flag ("--dry-run", dryRunOnly, "list input, output file and whether it exists; convert nothing");
+    app.add_flag ("--keep-folders", keepFolders,
+                  "mirror each folder PATH's tree in DIR (the folder itself on top), folder names made like "
+                  "file names; files given on their own go to DIR itself");
     app.add_option ("--names-map", namesMapText,
-                    "write a CSV line per input as the batch goes: input path, output file name, "
-                    "outcome (converted, skipped, failed), reason")
+                    "keep the outputs that FILE gives, if it exists, and write it again after the batch, whole: "
+                    "a CSV line per input with its path, output file name, outcome (converted, skipped, failed, "
+                    "up to date), reason and output path below DIR")
         ->option_text ("FILE");
+    app.add_flag ("--update", update,
+                  "convert only inputs whose output is missing, older than the input, or (by the names map) "
+                  "converted from another input");
     app.add_option ("-j,--jobs", jobs,
                     "convert N files at once (default: one per processor core); the outputs and the report "
                     "are the same for any N")
@@ -190,11 +192,10 @@ int ConvertCommand::run (const juce::StringArray& arguments)
             absolutePaths.add (file.getFullPathName());
     }
 
-    queue.setAsciiNames (asciiNames);
-    queue.addFiles (absolutePaths, [this] (const juce::File& file, const juce::String& reason)
-    {
-        searchProblems.push_back ({ file, "cannot be searched (" + reason + ")" });
-    });
+    const auto status = prepareBatch (absolutePaths);
+
+    if (status != success)
+        return status;
 
     for (auto& problem : searchProblems)
         printError ("orvo-convert: " + TerminalText::escape (problem.first.getFullPathName()) + " " + problem.second);
@@ -208,13 +209,70 @@ int ConvertCommand::run (const juce::StringArray& arguments)
     return dryRunOnly ? dryRun() : convertAll();
 }
 
+int ConvertCommand::prepareBatch (const juce::StringArray& absolutePaths)
+{
+    queue.setAsciiNames (asciiNames);
+    queue.setKeepFolders (keepFolders);
+    queue.addFiles (absolutePaths, [this] (const juce::File& file, const juce::String& reason)
+    {
+        searchProblems.push_back ({ file, "cannot be searched (" + reason + ")" });
+    });
+
+    // Whatever would read the batch's own outputs, or write over what it
+    // reads, is refused before anything is converted.
+    juce::StringArray folders;
+
+    for (auto& path : absolutePaths)
+        if (juce::File (path).isDirectory())
+            folders.add (path);
+
+    auto refusal = BatchStep::getDroppedFolderRefusal (outputFolder, folders);
+
+    if (refusal.isNotEmpty())
+    {
+        printError (TerminalText::escape (refusal.replace ("\n", " ")) + "; nothing converted");
+        return usageError;
+    }
+
+    if (namesMap == juce::File())
+        return success;
+
+    const auto mapName = "orvo-convert: the names map " + TerminalText::escape (namesMap.getFullPathName()) + " ";
+    refusal = NamesMap::getRefusal (namesMap, absolutePaths, queue.getEntries(), outputFolder);
+
+    if (refusal.isEmpty() && ! names.read (namesMap, refusal))
+        refusal = "is refused, " + refusal;
+
+    if (refusal.isEmpty() && access (namesMap.getParentDirectory().getFullPathName().toRawUTF8(), W_OK) != 0)
+        refusal = "cannot be written (" + juce::String (std::strerror (errno)) + ")";
+
+    if (refusal.isNotEmpty())
+    {
+        printError (mapName + TerminalText::escape (refusal) + "; nothing converted");
+        return usageError;
+    }
+
+    juce::StringArray notes;
+    queue.setGivenNames (names.getGivenNames (notes));
+
+    for (auto& note : notes)
+        printError ("orvo-convert: " + TerminalText::escape (note));
+
+    return success;
+}
+
 int ConvertCommand::dryRun()
 {
+    const BatchStep step (outputFolder, {});
+
     for (auto& entry : queue.getEntries())
     {
-        const auto output = BatchStep::getOutputFile (outputFolder, entry);
-        std::cout << TerminalText::escape (entry.inputPath) << "\t" << TerminalText::escape (output.getFileName()) << "\t"
-                  << (output.exists() ? "exists" : "new") << std::endl;
+        const auto output = step.getOutputFile (entry);
+        const auto state = ! output.exists() ? "new"
+                         : update && step.isUpToDate (entry, names.getInputOf (entry.getRelativeOutputPath())) ? "up to date"
+                                                                                                                 : "exists";
+        std::cout << TerminalText::escape (entry.inputPath) << "\t" << TerminalText::escape (entry.getRelativeOutputPath())
+                  << "\t" << state << std::endl;
     }
 
     return searchProblems.empty() ? success : failure;
@@ -253,18 +311,13 @@ bool ConvertCommand::shouldWrite (const juce::File& output)
     }
 }
 
-void ConvertCommand::recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
-                                 const juce::String& reason)
+void ConvertCommand::recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason)
 {
-    if (namesMapStream == nullptr)
-        return;
-
-    *namesMapStream << csvField (input.getFullPathName()) << "," << csvField (output.getFileName()) << ","
-                    << outcome << "," << csvField (reason) << "\n";
-    namesMapStream->flush();   // the map holds every file done so far, even after an interrupt
+    if (namesMap != juce::File())
+        names.set (entry, outcome, reason);
 }
 
-void ConvertCommand::failed (const BatchStep::Outcome& outcome)
+void ConvertCommand::failed (const FileQueueEntry& entry, const BatchStep::Outcome& outcome)
 {
     clearProgressLine();
 
@@ -276,7 +329,7 @@ void ConvertCommand::failed (const BatchStep::Outcome& outcome)
         shown = shown.replace (path, TerminalText::escape (path));
 
     printError (shown);
-    recordName (outcome.input, outcome.output, "failed", text.replace ("\n", " "));
+    recordName (entry, "failed", text.replace ("\n", " "));
 }
 
 void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks)
@@ -379,7 +432,13 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
             case Task::Kind::skip:
                 report ("Skipped " + TerminalText::escape (input.getFullPathName())
                         + " (" + TerminalText::escape (output.getFullPathName()) + " exists)");
-                recordName (input, output, "skipped", "exists");
+                recordName (entry, "skipped", "exists");
+                break;
+
+            case Task::Kind::upToDate:
+                report ("Up to date " + TerminalText::escape (input.getFullPathName())
+                        + " (" + TerminalText::escape (output.getFullPathName()) + ")");
+                recordName (entry, "up to date");
                 break;
 
             case Task::Kind::refuse:
@@ -392,11 +451,11 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
                     report ("Converted " + TerminalText::escape (input.getFullPathName())
                             + " -> " + TerminalText::escape (output.getFullPathName())
                             + (note.isNotEmpty() ? " (" + note + ")" : juce::String()));
-                    recordName (input, output, "converted", note);
+                    recordName (entry, "converted", note);
                 }
                 else if (task.outcome.result == BatchStep::Outcome::Result::failed)
                 {
-                    failed (task.outcome);
+                    failed (entry, task.outcome);
                 }
                 break;
         }
@@ -412,35 +471,18 @@ int ConvertCommand::convertAll()
 {
     progressOnTerminal = ! quiet && isatty (STDERR_FILENO) != 0;
 
-    if (namesMap != juce::File())
-    {
-        namesMap.deleteFile();
-        namesMapStream = std::make_unique<juce::FileOutputStream> (namesMap);
-
-        if (namesMapStream->failedToOpen())
-        {
-            printError ("orvo-convert: cannot write the names map " + TerminalText::escape (namesMap.getFullPathName()));
-            return failure;
-        }
-
-        *namesMapStream << "input,output,outcome,reason\n";
-    }
-
     for (auto& problem : searchProblems)
-        recordName (problem.first, {}, "failed", problem.second);
+        recordName ({ problem.first.getFullPathName(), {} }, "failed", problem.second);
 
     const auto entries = queue.getEntries();
     BatchStep step (outputFolder, entries);
     batchStep = &step;
 
-    // Every question is asked first, in queue order; then the files convert.
     std::vector<std::unique_ptr<Task>> tasks;
+    juce::Array<FileQueueEntry> toWrite;
 
     for (auto& entry : entries)
     {
-        if (interruptRequested)
-            break;
-
         auto task = std::make_unique<Task>();
         task->entry = entry;
         task->outcome.input = juce::File (entry.inputPath);
@@ -449,10 +491,37 @@ int ConvertCommand::convertAll()
 
         if (task->outcome.report.isNotEmpty())
             task->kind = Task::Kind::refuse;
-        else if (! shouldWrite (task->outcome.output))
-            task->kind = Task::Kind::skip;
+        else if (update && step.isUpToDate (entry, names.getInputOf (entry.getRelativeOutputPath())))
+            task->kind = Task::Kind::upToDate;
+        else if (! skipExisting || ! task->outcome.output.exists())
+            toWrite.add (entry);
 
         tasks.push_back (std::move (task));
+    }
+
+    // Before any question: a batch that cannot be written stops here.
+    const auto noRoom = step.checkRoom (toWrite);
+
+    if (noRoom.isNotEmpty())
+    {
+        juce::StringArray lines;
+
+        for (auto& line : juce::StringArray::fromLines (noRoom))
+            lines.add (TerminalText::escape (line));
+
+        printError (lines.joinIntoString ("\n"));
+        printError ("orvo-convert: nothing converted");
+        return failure;
+    }
+
+    // Every question is asked first, in queue order; then the files convert.
+    for (auto& task : tasks)
+    {
+        if (interruptRequested)
+            break;
+
+        if (task->kind == Task::Kind::convert && ! shouldWrite (task->outcome.output))
+            task->kind = Task::Kind::skip;
     }
 
     startTime = juce::Time::currentTimeMillis();
@@ -463,7 +532,7 @@ int ConvertCommand::convertAll()
     batchStep = nullptr;
     clearProgressLine();
 
-    int converted = 0, skipped = 0, failures = (int) searchProblems.size();
+    int converted = 0, upToDate = 0, skipped = 0, failures = (int) searchProblems.size();
 
     for (auto& task : tasks)
     {
@@ -472,6 +541,8 @@ int ConvertCommand::convertAll()
 
         if (task->kind == Task::Kind::skip)
             ++skipped;
+        else if (task->kind == Task::Kind::upToDate)
+            ++upToDate;
         else if (task->outcome.result == BatchStep::Outcome::Result::converted)
             ++converted;
         else if (task->outcome.result == BatchStep::Outcome::Result::failed)
@@ -484,9 +555,19 @@ int ConvertCommand::convertAll()
         return interrupted;
     }
 
+    juce::String problem;
+
+    if (namesMap != juce::File() && ! names.write (namesMap, problem))
+    {
+        printError ("orvo-convert: cannot write the names map " + TerminalText::escape (namesMap.getFullPathName())
+                    + " (" + problem + ")");
+        ++failures;
+    }
+
     if (! quiet)
-        printError (juce::String (converted) + " converted, " + juce::String (skipped) + " skipped, "
-                    + juce::String (failures) + " failed");
+        printError (juce::String (converted) + " converted, "
+                    + (update ? juce::String (upToDate) + " up to date, " : juce::String())
+                    + juce::String (skipped) + " skipped, " + juce::String (failures) + " failed");
 
     return failures > 0 ? failure : success;
 }

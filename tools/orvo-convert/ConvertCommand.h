@@ -10,6 +10,7 @@
 
 #include "conversion/batch/BatchStep.h"
 #include "conversion/batch/ExistingOutputPolicy.h"
+#include "conversion/batch/NamesMap.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 
@@ -41,7 +42,7 @@ private:
     /** One queue entry's way through the batch, decided in queue order. */
     struct Task
     {
-        enum class Kind { convert, skip, refuse };
+        enum class Kind { convert, skip, refuse, upToDate };
 
         FileQueueEntry entry;
         Kind kind = Kind::convert;
@@ -53,23 +54,24 @@ private:
     /** Declares every option on the parser, bound to this command's settings. */
     void describeOptions (CLI::App& app);
     bool parseArguments (const juce::StringArray& arguments);
+    int prepareBatch (const juce::StringArray& absolutePaths);
     int dryRun();
     int convertAll();
     bool shouldWrite (const juce::File& output);
     void runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks);
-    void failed (const BatchStep::Outcome& outcome);
-    void recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
-                     const juce::String& reason = {});
+    void failed (const FileQueueEntry& entry, const BatchStep::Outcome& outcome);
+    void recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {});
 
     void report (const juce::String& line);
     void drawProgressLine (const std::vector<std::unique_ptr<Task>>& tasks, int reported);
     void clearProgressLine();
 
     juce::File outputFolder, namesMap;
-    std::unique_ptr<juce::FileOutputStream> namesMapStream;
+    NamesMap names;
     juce::StringArray paths;
     ExistingOutputPolicy policy;
     bool dryRunOnly = false, quiet = false, overwriteExisting = false, skipExisting = false, asciiNames = false;
+    bool keepFolders = false, update = false;
     int jobs = 0;
     FileConverter::Quality quality = FileConverter::Quality::device;
     juce::String usageProblem, helpText;

@@ -150,7 +150,12 @@ void FileQueue::appendFiles (const std::vector<DropSearch::Found>& files, int dr
         for (auto& file : fresh)
             requests.push_back (makeRequest (file.path, file.droppedFolder));
 
-        reserved = getReserved();
+        std::unordered_set<std::string> freshPaths;
+
+        for (auto& file : fresh)
+            freshPaths.insert (bytesOf (file.path));
+
+        reserved = getReserved (freshPaths);
         folders = keepFolders;
         versionNamed = version;
     }
@@ -260,12 +265,12 @@ std::vector<OutputPathAllocator::Request> FileQueue::makeRequests() const
     return requests;
 }
 
-std::vector<OutputPathAllocator::Path> FileQueue::getReserved() const
+std::vector<OutputPathAllocator::Path> FileQueue::getReserved (const std::unordered_set<std::string>& fresh) const
 {
     std::vector<OutputPathAllocator::Path> reserved;
 
     for (auto& given : givenNames)
-        if (pathCounts.count (given.first) == 0)
+        if (pathCounts.count (given.first) == 0 && fresh.count (given.first) == 0)
             reserved.push_back ({ given.second.outputFolder, given.second.outputName });
 
     // In a fixed order, whatever the hash's.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 
@@ -164,7 +165,8 @@ private:
     void removeSlot (int index);
     OutputPathAllocator::Request makeRequest (const juce::String& path, const juce::String& droppedFolder) const;
     std::vector<OutputPathAllocator::Request> makeRequests() const;
-    std::vector<OutputPathAllocator::Path> getReserved() const;
+    /** The outputs given to inputs that are neither queued nor about to be. */
+    std::vector<OutputPathAllocator::Path> getReserved (const std::unordered_set<std::string>& fresh = {}) const;
     void nameEntries();
     void applyNames (const std::vector<OutputPathAllocator::Path>& paths);
     void countName (const FileQueueEntry& entry, int change);

@@ -82,7 +82,8 @@ void ConvertCommand::describeOptions (CLI::App& app)
         ->option_text ("FILE");
     app.add_flag ("--update", update,
                   "convert only inputs whose output is missing, older than the input, or (by the names map) "
-                  "converted from another input");
+                  "converted from another input, replacing such outputs without asking (unless --skip-existing); "
+                  "the others are reported up to date");
     app.add_option ("-j,--jobs", jobs,
                     "convert N files at once (default: one per processor core); the outputs and the report "
                     "are the same for any N")
@@ -515,12 +516,13 @@ int ConvertCommand::convertAll()
     }
 
     // Every question is asked first, in queue order; then the files convert.
+    // An update replaces what is out of date without asking.
     for (auto& task : tasks)
     {
         if (interruptRequested)
             break;
 
-        if (task->kind == Task::Kind::convert && ! shouldWrite (task->outcome.output))
+        if (task->kind == Task::Kind::convert && ! (update && ! skipExisting) && ! shouldWrite (task->outcome.output))
             task->kind = Task::Kind::skip;
     }
 

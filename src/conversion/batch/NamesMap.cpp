@@ -134,8 +134,9 @@ namespace
 
     juce::String valueOf (const Field& field)
     {
-        // Only the mark that toField puts before a field is taken off.
-        if (field.quoted && ! field.text.empty() && field.text[0] == '\'')
+        // The mark that toField puts before every field that starts with
+        // one, whether or not a spreadsheet kept the quotes around it.
+        if (! field.text.empty() && field.text[0] == '\'')
             return fromBytes (field.text.substr (1));
 
         return fromBytes (field.text);

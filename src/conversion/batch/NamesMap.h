@@ -22,7 +22,9 @@
 
     A field that a spreadsheet would take for a formula (it starts with "=",
     "+", "-" or "@") or that starts with "'" is written quoted after an extra
-    "'", which a spreadsheet shows as text and reading takes off again. A map
+    "'", which a spreadsheet shows as text; reading takes one "'" off every
+    field that starts with it, quoted or not (a spreadsheet may save the
+    field again without its quotes). A map
     without the path column (written before it existed) reads as outputs at
     the top of the output folder; other columns are ignored.
 

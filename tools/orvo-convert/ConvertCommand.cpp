@@ -55,7 +55,7 @@ void ConvertCommand::describeOptions (CLI::App& app)
                      "input's channels. Folders are searched recursively for the files it reads:\n"
                      + FileQueue::getAcceptedExtensions().joinIntoString (" ").toStdString() + "\n"
                      "Each file is written to DIR/NAME.wav, NAME being its output name (at most 8 characters,\n"
-                     "unique within the batch).");
+                     "unique within the batch), or with --keep-folders into the mirror of its folder.");
     app.footer ("An output is never written over an input of the batch, nor twice in one batch. A batch\n"
                 "that would not fit in DIR's free space stops before it starts.\n"
                 "Exit status: 0 all converted or skipped, 1 some failed, 2 usage error, 130 interrupted.");
@@ -71,7 +71,8 @@ void ConvertCommand::describeOptions (CLI::App& app)
                   "keep existing output files and skip their inputs (with neither, ask on a terminal; skip without one)")
         ->excludes (overwriteFlag);
 
-    app.add_flag ("--dry-run", dryRunOnly, "list input, output file and whether it exists; convert nothing");
+    app.add_flag ("--dry-run", dryRunOnly, "list input, output path below DIR and whether it exists (or, with --update, is up to date); "
+                  "convert nothing");
     app.add_flag ("--keep-folders", keepFolders,
                   "mirror each folder PATH's tree in DIR (the folder itself on top), folder names made like "
                   "file names; files given on their own go to DIR itself");

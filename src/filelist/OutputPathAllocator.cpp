@@ -2,6 +2,7 @@
 
 #include "filelist/FileNameText.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -223,9 +224,26 @@ namespace
 
         void nameFiles (std::vector<OutputPathAllocator::Path>& paths)
         {
+            // A queue without folders is one group, named exactly as the
+            // whole queue always was (and as fast).
+            if (reserved.empty() && std::all_of (paths.begin(), paths.end(), [] (auto& p) { return p.folder.isEmpty(); }))
+            {
+                std::vector<OutputNameAllocator::Request> names;
+                names.reserve (requests.size());
+
+                for (auto& request : requests)
+                    names.push_back ({ request.sourceName, request.fixedName });
+
+                const auto given = OutputNameAllocator::allocate (names, options);
+
+                for (size_t i = 0; i < paths.size(); ++i)
+                    paths[i].name = given[(int) i];
+
+                return;
+            }
+
             // Each folder's outputs among themselves, in the order of their
-            // first member; a queue without folders is one group, named
-            // exactly as the whole queue always was.
+            // first member.
             std::unordered_map<std::string, std::vector<size_t>> members;
             std::vector<std::string> order;
 

@@ -142,6 +142,13 @@ namespace
         return fromBytes (field.text);
     }
 
+    /** Without juce::File, which misreads a path that is not UTF-8. */
+    bool isFile (const juce::String& path)
+    {
+        struct stat info {};
+        return stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
     bool isOutputName (const juce::String& name)
     {
         return name.isNotEmpty() && OutputNameAllocator::makeLegalName (name) == name
@@ -279,7 +286,7 @@ juce::Array<FileQueueEntry> NamesMap::getGivenNames (juce::StringArray& notes)
         if (stored.ofThisRun)
             continue;
 
-        if (! juce::File (stored.record.input).existsAsFile())
+        if (! isFile (stored.record.input))
         {
             stored.dropped = true;
             continue;
@@ -379,7 +386,7 @@ juce::String NamesMap::getRefusal (const juce::File& file, const juce::StringArr
         if (exists && stat (path.toRawUTF8(), &other) == 0)
             return other.st_dev == map.st_dev && other.st_ino == map.st_ino;
 
-        return juce::File (path) == file;
+        return bytesOf (path) == bytesOf (file.getFullPathName());
     };
 
     for (auto& path : givenPaths)

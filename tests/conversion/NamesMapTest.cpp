@@ -141,6 +141,13 @@ TEST_F (NamesMapFixture, AnOlderMapWithoutPathsAndExtraColumnsStillReads)
     ASSERT_TRUE (map.read (writeMap ("input,output,gain,outcome,reason,path\n" + snare + ",SN.wav,-3,converted,,Kit/SN.wav\n"), problem)) << problem;
     EXPECT_EQ (relativePaths (map.getGivenNames (notes)), "Kit/SN.wav");
 
+    // A path given that could not be searched is listed without an output, and names nothing.
+    const auto missing = folder.getFile().getChildFile ("missing").getFullPathName();
+    ASSERT_TRUE (map.read (writeMap ("input,output,outcome,reason,path\n" + missing + ",,failed,does not exist,\n"
+                                     + snare + ",SN.wav,converted,,SN.wav\n"), problem)) << problem;
+    EXPECT_EQ (relativePaths (map.getGivenNames (notes)), "SN.wav");
+    EXPECT_EQ (map.getInputOf ({}), juce::String());
+
     ASSERT_TRUE (map.read (folder.getFile().getChildFile ("none.csv"), problem));
     EXPECT_TRUE (map.getGivenNames (notes).isEmpty());
     EXPECT_EQ (map.toText(), "input,output,outcome,reason,path\n");

@@ -242,14 +242,17 @@ bool NamesMap::read (const juce::File& file, juce::String& problem)
             return false;
         }
 
-        if (! output.endsWith (extension) || ! isOutputName (output.dropLastCharacters (extension.length())))
+        // An input that could not be searched at all got no output.
+        const bool noOutput = output.isEmpty() && record.outputPath.isEmpty();
+
+        if (! noOutput && (! output.endsWith (extension) || ! isOutputName (output.dropLastCharacters (extension.length()))))
         {
             problem = atLine (row.line, "\"" + output + "\" is not an output file name");
             return false;
         }
 
         auto names = juce::StringArray::fromTokens (record.outputPath, "/", "");
-        bool pathIsGood = names[names.size() - 1] == output;
+        bool pathIsGood = noOutput || names[names.size() - 1] == output;
 
         for (int k = 0; k < names.size() - 1; ++k)
             pathIsGood = pathIsGood && isOutputName (names[k]);
@@ -286,7 +289,7 @@ juce::Array<FileQueueEntry> NamesMap::getGivenNames (juce::StringArray& notes)
         if (stored.ofThisRun)
             continue;
 
-        if (! isFile (stored.record.input))
+        if (stored.record.outputPath.isEmpty() || ! isFile (stored.record.input))
         {
             stored.dropped = true;
             continue;
@@ -309,7 +312,7 @@ juce::Array<FileQueueEntry> NamesMap::getGivenNames (juce::StringArray& notes)
 
     // An output whose input is gone was still converted from that input.
     for (auto& stored : records)
-        if (! stored.ofThisRun)
+        if (! stored.ofThisRun && stored.record.outputPath.isNotEmpty())
             owners.emplace (foldedBytes (stored.record.outputPath), &stored.record);
 
     for (auto& owner : owners)
@@ -326,7 +329,8 @@ juce::String NamesMap::getInputOf (const juce::String& outputPath) const
 
 void NamesMap::set (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason)
 {
-    Record record { entry.inputPath, entry.getRelativeOutputPath(), outcome, reason, 0 };
+    Record record { entry.inputPath, entry.outputName.isEmpty() ? juce::String() : entry.getRelativeOutputPath(),
+                    outcome, reason, 0 };
     const auto listed = byInput.emplace (bytesOf (entry.inputPath), records.size());
 
     if (listed.second)

@@ -38,7 +38,7 @@ public:
     struct Record
     {
         juce::String input;        // full path
-        juce::String outputPath;   // below the output folder: folder names, "/", file name with ".wav"
+        juce::String outputPath;   // below the output folder: folder names, "/", file name with ".wav"; empty if none
         juce::String outcome, reason;
         int line = 0;              // where it was read; 0 for a record of this run
 
@@ -62,7 +62,9 @@ public:
         getGivenNames has looked at the inputs. */
     juce::String getInputOf (const juce::String& outputPath) const;
 
-    /** Puts this run's record of an input in place of its earlier one. */
+    /** Puts this run's record of an input in place of its earlier one; an
+        entry without an output name (an input that could not be searched)
+        is listed with empty output fields. */
     void set (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {});
 
     /** The whole map as text: the records of this run and the earlier ones

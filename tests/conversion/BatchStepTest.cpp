@@ -187,6 +187,7 @@ TEST_F (BatchStepFixture, NamesThatDifferOnlyInCaseFromWhatIsThereAreRefused)
     outputs.createFile ("KICK.wav", juce::MemoryBlock ("old", 3));
     outputs.createFile ("DRUMS/hat.wav", juce::MemoryBlock ("old", 3));
     outputs.createFile ("Snare.wav", juce::MemoryBlock ("old", 3));
+    outputs.createFile ("DRUMS/HAT.wav", juce::MemoryBlock ("old", 3));   // both spellings there already
     const auto root = outputs.getFile().getFullPathName();
 
     struct Case
@@ -202,6 +203,7 @@ TEST_F (BatchStepFixture, NamesThatDifferOnlyInCaseFromWhatIsThereAreRefused)
                                         + root + "/DRUMS, which differs only in case" },
         { inFolder (input ("tom.wav", "Tom"), "DRUMS"), {} },   // new in a folder spelled as it is
         { input ("snare.wav", "Snare"), {} },                   // the same name: the existing-file question's business
+        { inFolder (input ("hat2.wav", "HAT"), "DRUMS"), {} },  // the one spelled so
     };
 
     juce::Array<FileQueueEntry> entries;

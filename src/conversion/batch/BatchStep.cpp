@@ -1,7 +1,6 @@
 #include "conversion/batch/BatchStep.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -134,19 +133,15 @@ juce::String BatchStep::findNameInOtherCase (const FileQueueEntry& entry) const
 
         if (listing == listings.end())
         {
-            listing = listings.emplace (path, std::unordered_map<std::string, juce::String>()).first;
+            listing = listings.emplace (path, std::unordered_map<std::string, juce::StringArray>()).first;
 
             if (auto* dir = opendir (path.toRawUTF8()))
             {
                 while (auto* item = readdir (dir))
                 {
-                    const juce::String found (juce::CharPointer_UTF8 (item->d_name),
+                    const juce::String child (juce::CharPointer_UTF8 (item->d_name),
                                               juce::CharPointer_UTF8 (item->d_name + std::strlen (item->d_name)));
-                    auto& known = listing->second[foldedBytes (found)];
-
-                    // Where names in both cases exist, the one spelled as asked for counts.
-                    if (known.isEmpty() || found == name)
-                        known = found;
+                    listing->second[foldedBytes (child)].add (child);
                 }
 
                 closedir (dir);
@@ -158,8 +153,9 @@ juce::String BatchStep::findNameInOtherCase (const FileQueueEntry& entry) const
         if (found == listing->second.end())
             return {};
 
-        if (found->second != name)
-            return path + "/" + found->second;
+        // Where names in both cases exist already, the one spelled as asked for is the one written.
+        if (! found->second.contains (name))
+            return path + "/" + found->second[0];
 
         path += "/" + name;
     }

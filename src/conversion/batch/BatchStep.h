@@ -101,10 +101,10 @@ private:
     std::set<Identity> inputs, written;
     std::set<juce::String> claimed;   // outputs taken by this batch, case folded (a FAT card ignores case)
 
-    // The names in each folder read so far (folded case to the name), for
+    // The names in each folder read so far (folded case to the names), for
     // the names that differ only in case; and the sub-folders cleaned of
     // what a killed run left.
-    mutable std::map<juce::String, std::unordered_map<std::string, juce::String>> listings;
+    mutable std::map<juce::String, std::unordered_map<std::string, juce::StringArray>> listings;
     std::set<juce::String> cleanedFolders;
     RoomCheck::Probe fileSystemProbe { RoomCheck::probeFileSystem };
     juce::CriticalSection lock;

@@ -195,3 +195,12 @@ TEST_F (KeptFoldersFixture, AUsersNameIsUniqueWithinItsFolder)
     queue.addEntry (first);
     EXPECT_EQ (queue.getEntries().getLast().getRelativeOutputPath(), "Kits/A/Hat.wav");
 }
+
+TEST_F (KeptFoldersFixture, AsciiNamesSpellFoldersToo)
+{
+    make (juce::String::fromUTF8 ("Bibliothek/Caf\xc3\xa9 Gr\xc3\xbcn/Kick.wav"));
+    queue.setKeepFolders (true);
+    queue.setAsciiNames (true);
+    queue.addFiles ({ path ("Bibliothek") });
+    EXPECT_EQ (queue.getEntries()[0].getRelativeOutputPath(), "Biblioth/CafeGrun/Kick.wav");
+}

@@ -92,6 +92,23 @@ rm lib/FX/-rise.wav
 check "another input: converted again" grep -q "^Converted $work/lib/FX/-rise.aiff -> $work/card/lib/FX/-rise.wav$" report3
 check "another input: nothing else" grep -qx "1 converted, 11 up to date, 0 skipped, 0 failed" err3
 
+# An interrupted run leaves the map as it was.
+mkdir -p lib/Long
+sox -n -r 48000 -b 16 -c 2 lib/Long/long.wav synth 600 sine 440 gain -6
+cp map.csv map.before
+"$tool" --keep-folders --names-map map.csv --update -o card lib >/dev/null 2>&1 &
+pid=$!
+tries=0
+while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q long.wav && [ $tries -lt 600 ]; do
+    sleep 0.05; tries=$((tries + 1))
+done
+kill -INT $pid
+wait $pid; status=$?
+check "interrupted: status" status_is 130
+check "interrupted: the map as it was" cmp -s map.before map.csv
+check "interrupted: no temporary map left" [ -z "$(ls -A | grep '\.part$')" ]
+rm -r lib/Long
+
 # Two inputs that the map gives one output: the later gets a new name, said.
 python3 - map.csv <<'PY'
 import csv, sys

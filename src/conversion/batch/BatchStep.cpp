@@ -4,8 +4,9 @@
 
 #include "conversion/output/OutputFile.h"
 
-BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries)
-    : folder (outputFolder)
+BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
+                      const SignalOptions& options)
+    : folder (outputFolder), signalOptions (options)
 {
     for (auto& entry : batchEntries)
     {
@@ -113,6 +114,8 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         FileConverter& converter;
     } stopFlag (converter, stopped);
 
+    converter.setSignalOptions (signalOptions);
+
     try
     {
         if (! converter.convertFile (input, output))
@@ -131,6 +134,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
 
         claim.kept = true;
         outcome.clippedSamples = converter.getNumClippedSamples();
+        outcome.shaping = converter.getShaping();
         outcome.result = Outcome::Result::converted;
         return outcome;
     }
@@ -159,4 +163,23 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
 
     outcome.result = Outcome::Result::failed;
     return outcome;
+}
+
+juce::String BatchStep::Outcome::describeShaping() const
+{
+    juce::StringArray parts;
+
+    if (shaping.silent)
+        parts.add ("silent throughout");
+
+    if (shaping.madeMono)
+        parts.add ("made mono");
+
+    if (shaping.gainDb != 0.0)
+        parts.add ((shaping.gainDb > 0.0 ? "+" : "") + juce::String (shaping.gainDb, 2) + " dB");
+
+    if (shaping.trimmedStart > 0 || shaping.trimmedEnd > 0)
+        parts.add ("trimmed " + juce::String (shaping.trimmedStart) + " + " + juce::String (shaping.trimmedEnd) + " frames");
+
+    return parts.joinIntoString (", ");
 }

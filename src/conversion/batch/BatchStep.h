@@ -29,9 +29,17 @@ public:
         juce::String report;        // what the window's error dialog says
         juce::String systemReason;  // the system's words for a failed write, if any
         juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
+        SignalShaper::Outcome shaping;   // made mono, gain, trimmed frames, silent
+
+        /** What the shaping did, for a report line: "made mono, +3.2 dB,
+            trimmed 1200 + 300 frames", or "silent throughout"; empty when
+            it did nothing. */
+        juce::String describeShaping() const;
     };
 
-    BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries);
+    /** signalOptions: what every conversion of the batch does to the signal. */
+    BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
+               const SignalOptions& signalOptions = {});
     ~BatchStep() = default;
 
     juce::File getOutputFile (const FileQueueEntry& entry) const   { return getOutputFile (folder, entry); }
@@ -63,6 +71,7 @@ private:
     juce::String getRefusalLocked (const FileQueueEntry& entry) const;
 
     const juce::File folder;
+    const SignalOptions signalOptions;
     std::set<Identity> inputs, written;
     std::set<juce::String> claimed;   // outputs taken by this batch, in lower case (a FAT card ignores case)
     juce::CriticalSection lock;

@@ -1,0 +1,195 @@
+#include "conversion/shaping/SignalShaper.h"
+
+#include <cmath>
+
+SignalShaper::SignalShaper (const SignalOptions& o, int channels, juce::int64 frames, double scale)
+    : options (o), numChannels (channels), length (frames), fullScale (scale),
+      channelPeaks ((size_t) juce::jmax (1, channels), 0.0f)
+{
+    jassert (numChannels >= 1);
+
+    end = length;
+    outputChannels = numChannels;
+    active = options.changesSignal();
+    analysing = options.mono == SignalOptions::Mono::automatic || options.normalise || options.trim;
+    trimLevel = (float) std::pow (10.0, options.trimDb / 20.0);
+
+    // One-pass choices; auto mono is decided by decide().
+    if (numChannels > 1)
+    {
+        switch (options.mono)
+        {
+            case SignalOptions::Mono::mix:   source = Source::mean; outputChannels = 1; break;
+            case SignalOptions::Mono::left:  source = Source::channel; sourceChannel = 0; outputChannels = 1; break;
+            case SignalOptions::Mono::right: source = Source::channel; sourceChannel = 1; outputChannels = 1; break;
+            case SignalOptions::Mono::keep:
+            case SignalOptions::Mono::automatic:
+                break;
+        }
+    }
+}
+
+float SignalShaper::mean (const float* const* channels, int frame) const noexcept
+{
+    if (numChannels == 2)
+        return (channels[0][frame] + channels[1][frame]) * 0.5f;
+
+    float sum = 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+        sum += channels[c][frame];
+
+    return sum / (float) numChannels;
+}
+
+void SignalShaper::analyse (const float* const* channels, int numFrames)
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numFrames);
+        channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], std::abs (range.getStart()), std::abs (range.getEnd()));
+    }
+
+    if (numChannels > 1)
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto m = mean (channels, i);
+            meanPeak = juce::jmax (meanPeak, std::abs (m));
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto x = channels[c][i];
+                identical = identical && x == channels[0][i];
+                differencePeak = juce::jmax (differencePeak, std::abs (x - m));
+            }
+        }
+    }
+
+    if (options.trim)
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                if (std::abs (channels[c][i]) >= trimLevel)
+                {
+                    if (firstSound < 0)
+                        firstSound = analysed + i;
+
+                    lastSound = analysed + i;
+                    break;
+                }
+            }
+        }
+    }
+
+    analysed += numFrames;
+}
+
+void SignalShaper::decide()
+{
+    if (options.mono == SignalOptions::Mono::automatic && numChannels > 1)
+    {
+        const auto threshold = (float) std::pow (10.0, options.monoThresholdDb / 20.0);
+
+        if (identical)
+        {
+            source = Source::channel;
+            sourceChannel = 0;
+            outputChannels = 1;
+        }
+        else if (differencePeak <= meanPeak * threshold)
+        {
+            source = Source::mean;
+            outputChannels = 1;
+        }
+
+        outcome.madeMono = outputChannels == 1;
+    }
+
+    if (options.mono == SignalOptions::Mono::mix || options.mono == SignalOptions::Mono::left
+        || options.mono == SignalOptions::Mono::right)
+        outcome.madeMono = numChannels > 1;
+
+    if (options.trim)
+    {
+        if (firstSound < 0)
+        {
+            outcome.silent = true;
+        }
+        else
+        {
+            start = juce::jmax ((juce::int64) 0, firstSound - trimMarginBefore);
+            end = juce::jmin (length, lastSound + 1 + trimMarginAfter);
+            outcome.trimmedStart = start;
+            outcome.trimmedEnd = length - end;
+        }
+    }
+
+    if (options.normalise)
+    {
+        float peak = 0.0f;
+
+        switch (source)
+        {
+            case Source::all:     for (auto p : channelPeaks) peak = juce::jmax (peak, p); break;
+            case Source::channel: peak = channelPeaks[(size_t) juce::jmin (sourceChannel, numChannels - 1)]; break;
+            case Source::mean:    peak = meanPeak; break;
+        }
+
+        if (peak <= 0.0f)
+        {
+            outcome.silent = true;
+        }
+        else
+        {
+            const auto target = juce::jmin (std::pow (10.0, options.normaliseDb / 20.0), fullScale);
+            const auto wanted = target / (double) peak;
+            const auto db = 20.0 * std::log10 (wanted);
+
+            if (std::abs (db) >= 0.001)
+            {
+                gain = (float) wanted;
+                outcome.gainDb = db;
+            }
+        }
+    }
+}
+
+bool SignalShaper::keepsSampleValues() const noexcept
+{
+    return gain == 1.0f && source != Source::mean;
+}
+
+int SignalShaper::shape (const float* const* channels, int numFrames, float* const* out)
+{
+    const auto blockStart = position;
+    position += numFrames;
+
+    const auto from = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, start - blockStart);
+    const auto to = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numFrames, end - blockStart);
+    const auto count = to - from;
+
+    if (count <= 0)
+        return 0;
+
+    switch (source)
+    {
+        case Source::all:
+            for (int c = 0; c < numChannels; ++c)
+                juce::FloatVectorOperations::multiply (out[c], channels[c] + from, gain, count);
+            break;
+
+        case Source::channel:
+            juce::FloatVectorOperations::multiply (out[0], channels[juce::jmin (sourceChannel, numChannels - 1)] + from, gain, count);
+            break;
+
+        case Source::mean:
+            for (int i = 0; i < count; ++i)
+                out[0][i] = mean (channels, from + i) * gain;
+            break;
+    }
+
+    return count;
+}

@@ -128,7 +128,10 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::
 
     std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
 
-    if (reader == nullptr || ! InputFormats::isPlausible (*reader))
+    if (reader == nullptr)
+        throw InputFileInvalid (InputFormats::explainRefusal (input));
+
+    if (! InputFormats::isPlausible (*reader))
         throw InputFileInvalid();
 
     return reader;

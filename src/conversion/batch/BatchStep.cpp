@@ -138,9 +138,10 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         outcome.result = Outcome::Result::converted;
         return outcome;
     }
-    catch (const InputFileInvalid&)
+    catch (const InputFileInvalid& e)
     {
         outcome.report = "Error: " + input.getFullPathName() + "\ncan not be opened";
+        outcome.systemReason = e.getReason();
     }
     catch (const FileWriteException& e)
     {

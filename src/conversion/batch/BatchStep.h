@@ -27,7 +27,7 @@ public:
         Result result = Result::failed;
         juce::File input, output;
         juce::String report;        // what the window's error dialog says
-        juce::String systemReason;  // the system's words for a failed write, if any
+        juce::String systemReason;  // the system's words for a failed write, or why an input was refused, if known
         juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
         SignalShaper::Outcome shaping;   // made mono, gain, trimmed frames, silent
 

@@ -24,3 +24,9 @@ void InputFormats::registerFormats (juce::AudioFormatManager& manager, Length le
                                                     [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return FFmpegDecoder::open (s); },
                                                     false, trustStated), false);
 }
+
+juce::String InputFormats::explainRefusal (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    return stream.openedOk() ? VorbisDecoder::findLayoutChange (stream) : juce::String();
+}

@@ -195,12 +195,13 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
 }
 
 /** The first pass's signal, kept for the second when it is short. */
+template <typename Sample>
 class FileConverter::KeptSignal
 {
 public:
     KeptSignal (int numChannels, juce::int64 length)
     {
-        if ((juce::uint64) length * (juce::uint64) numChannels * sizeof (float) > keptSignalBytes)
+        if ((juce::uint64) length * (juce::uint64) numChannels * sizeof (Sample) > keptSignalBytes)
             return;
 
         try
@@ -215,7 +216,7 @@ public:
 
     bool isKept() const noexcept { return kept; }
 
-    void add (const float* const* channels, int numFrames)
+    void add (const Sample* const* channels, int numFrames)
     {
         const auto count = (int) juce::jmin ((juce::int64) numFrames, (juce::int64) buffer.getNumSamples() - filled);
 
@@ -228,9 +229,9 @@ public:
         filled += count;
     }
 
-    void replay (const FloatFrames& frames)
+    void replay (const Frames<Sample>& frames)
     {
-        std::vector<const float*> channels ((size_t) buffer.getNumChannels());
+        std::vector<const Sample*> channels ((size_t) buffer.getNumChannels());
 
         for (int start = 0; start < (int) filled; start += blockSize)
         {
@@ -242,7 +243,7 @@ public:
     }
 
 private:
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<Sample> buffer;
     juce::int64 filled = 0;
     bool kept = false;
 };
@@ -274,11 +275,11 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
         throw NewSampleTooLarge();
 
     SignalShaper shaper (signalOptions, numChannels, plan.outputLength);
-    std::unique_ptr<KeptSignal> kept;
+    std::unique_ptr<KeptSignal<float>> kept;
 
     if (shaper.needsAnalysis())
     {
-        kept = std::make_unique<KeptSignal> (numChannels, plan.outputLength);
+        kept = std::make_unique<KeptSignal<float>> (numChannels, plan.outputLength);
         progressSpan = 0.5;
 
         const FloatFrames look = [&] (const float* const* channels, int numFrames)
@@ -527,12 +528,11 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
 
     auto resampler = makeResampler();
     SignalShaper shaper (signalOptions, numChannels, newLength, highQualityFullScale);
-    std::unique_ptr<KeptSignal> kept;
+    std::unique_ptr<KeptSignal<double>> kept;
 
-    // The resampler's frames, unquantised, as planar floats: a float's 24
-    // bits lie far under the 16-bit step that follows.
-    juce::AudioBuffer<float> planar;
-    const auto unquantised = [&] (const FloatFrames& frames) -> HighQualityResampler::UnquantisedOutput
+    // The resampler's frames, unquantised, as one array per channel.
+    juce::AudioBuffer<double> planar;
+    const auto unquantised = [&] (const Frames<double>& frames) -> HighQualityResampler::UnquantisedOutput
     {
         return [&planar, &frames, numChannels] (const double* interleaved, int numFrames)
         {
@@ -543,7 +543,7 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
                 auto* to = planar.getWritePointer (c);
 
                 for (int i = 0; i < numFrames; ++i)
-                    to[i] = (float) interleaved[(size_t) i * (size_t) numChannels + (size_t) c];
+                    to[i] = interleaved[(size_t) i * (size_t) numChannels + (size_t) c];
             }
 
             frames (planar.getArrayOfReadPointers(), numFrames);
@@ -551,7 +551,7 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
     };
 
     // The resampler's way through a reader to the given frames.
-    const auto resampleInto = [&] (juce::AudioFormatReader& from, HighQualityResampler& r, const FloatFrames& frames)
+    const auto resampleInto = [&] (juce::AudioFormatReader& from, HighQualityResampler& r, const Frames<double>& frames)
     {
         const auto out = unquantised (frames);
         return runHighQuality (from,
@@ -561,10 +561,10 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
 
     if (shaper.needsAnalysis())
     {
-        kept = std::make_unique<KeptSignal> (numChannels, newLength);
+        kept = std::make_unique<KeptSignal<double>> (numChannels, newLength);
         progressSpan = 0.5;
 
-        const FloatFrames look = [&] (const float* const* channels, int numFrames)
+        const Frames<double> look = [&] (const double* const* channels, int numFrames)
         {
             shaper.analyse (channels, numFrames);
             kept->add (channels, numFrames);
@@ -617,10 +617,10 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
         // Dithered as the plain conversion would be, and whenever the
         // shaping made values that are no longer the input's 16-bit ones.
         Pcm16Quantiser quantiser (inputRate != outputRate || ! sixteenBit || ! shaper.keepsSampleValues());
-        juce::AudioBuffer<float> shaped;
+        juce::AudioBuffer<double> shaped;
         std::vector<juce::int16> frames;
 
-        const FloatFrames shape = [&] (const float* const* channels, int numFrames)
+        const Frames<double> shape = [&] (const double* const* channels, int numFrames)
         {
             shaped.setSize (outputChannels, numFrames, false, false, true);
             const auto count = shaper.shape (channels, numFrames, shaped.getArrayOfWritePointers());
@@ -631,7 +631,7 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
 
             for (int i = 0; i < count; ++i)
                 for (int c = 0; c < outputChannels; ++c)
-                    *to++ = quantiser.quantise ((double) shaped.getSample (c, i));
+                    *to++ = quantiser.quantise (shaped.getSample (c, i));
 
             write (frames.data(), count);
         };

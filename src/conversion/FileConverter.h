@@ -127,11 +127,14 @@ private:
     struct StatedLengthWrong {};
 
     /** Receives the signal at the output rate, a block at a time, before its rounding to 16 bits. */
-    using FloatFrames = std::function<void (const float* const* channels, int numFrames)>;
+    template <typename Sample>
+    using Frames = std::function<void (const Sample* const* channels, int numFrames)>;
+    using FloatFrames = Frames<float>;
 
     /** Receives the device's 16-bit frames, interleaved little-endian. */
     using PcmFrames = std::function<void (const juce::int16* frames, int numFrames)>;
 
+    template <typename Sample>
     class KeptSignal;
 
     bool convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length);

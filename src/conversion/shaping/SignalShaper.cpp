@@ -4,7 +4,7 @@
 
 SignalShaper::SignalShaper (const SignalOptions& o, int channels, juce::int64 frames, double scale)
     : options (o), numChannels (channels), length (frames), fullScale (scale),
-      channelPeaks ((size_t) juce::jmax (1, channels), 0.0f)
+      channelPeaks ((size_t) juce::jmax (1, channels), 0.0)
 {
     jassert (numChannels >= 1);
 
@@ -12,7 +12,7 @@ SignalShaper::SignalShaper (const SignalOptions& o, int channels, juce::int64 fr
     outputChannels = numChannels;
     active = options.changesSignal();
     analysing = options.mono == SignalOptions::Mono::automatic || options.normalise || options.trim;
-    trimLevel = (float) std::pow (10.0, options.trimDb / 20.0);
+    trimLevel = std::pow (10.0, options.trimDb / 20.0);
 
     // One-pass choices; auto mono is decided by decide().
     if (numChannels > 1)
@@ -29,25 +29,28 @@ SignalShaper::SignalShaper (const SignalOptions& o, int channels, juce::int64 fr
     }
 }
 
-float SignalShaper::mean (const float* const* channels, int frame) const noexcept
+template <typename Sample>
+Sample SignalShaper::mean (const Sample* const* channels, int frame) const noexcept
 {
     if (numChannels == 2)
-        return (channels[0][frame] + channels[1][frame]) * 0.5f;
+        return (channels[0][frame] + channels[1][frame]) * (Sample) 0.5;
 
-    float sum = 0.0f;
+    Sample sum = 0;
 
     for (int c = 0; c < numChannels; ++c)
         sum += channels[c][frame];
 
-    return sum / (float) numChannels;
+    return sum / (Sample) numChannels;
 }
 
-void SignalShaper::analyse (const float* const* channels, int numFrames)
+template <typename Sample>
+void SignalShaper::analyse (const Sample* const* channels, int numFrames)
 {
     for (int c = 0; c < numChannels; ++c)
     {
         const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numFrames);
-        channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], std::abs (range.getStart()), std::abs (range.getEnd()));
+        channelPeaks[(size_t) c] = juce::jmax (channelPeaks[(size_t) c], (double) std::abs (range.getStart()),
+                                               (double) std::abs (range.getEnd()));
     }
 
     if (numChannels > 1)
@@ -55,13 +58,13 @@ void SignalShaper::analyse (const float* const* channels, int numFrames)
         for (int i = 0; i < numFrames; ++i)
         {
             const auto m = mean (channels, i);
-            meanPeak = juce::jmax (meanPeak, std::abs (m));
+            meanPeak = juce::jmax (meanPeak, (double) std::abs (m));
 
             for (int c = 0; c < numChannels; ++c)
             {
                 const auto x = channels[c][i];
                 identical = identical && x == channels[0][i];
-                differencePeak = juce::jmax (differencePeak, std::abs (x - m));
+                differencePeak = juce::jmax (differencePeak, (double) std::abs (x - m));
             }
         }
     }
@@ -72,7 +75,7 @@ void SignalShaper::analyse (const float* const* channels, int numFrames)
         {
             for (int c = 0; c < numChannels; ++c)
             {
-                if (std::abs (channels[c][i]) >= trimLevel)
+                if ((double) std::abs (channels[c][i]) >= trimLevel)
                 {
                     if (firstSound < 0)
                         firstSound = analysed + i;
@@ -91,7 +94,7 @@ void SignalShaper::decide()
 {
     if (options.mono == SignalOptions::Mono::automatic && numChannels > 1)
     {
-        const auto threshold = (float) std::pow (10.0, options.monoThresholdDb / 20.0);
+        const auto threshold = std::pow (10.0, options.monoThresholdDb / 20.0);
 
         if (identical)
         {
@@ -129,7 +132,7 @@ void SignalShaper::decide()
 
     if (options.normalise)
     {
-        float peak = 0.0f;
+        double peak = 0.0;
 
         switch (source)
         {
@@ -138,19 +141,19 @@ void SignalShaper::decide()
             case Source::mean:    peak = meanPeak; break;
         }
 
-        if (peak <= 0.0f)
+        if (peak <= 0.0)
         {
             outcome.silent = true;
         }
         else
         {
             const auto target = juce::jmin (std::pow (10.0, options.normaliseDb / 20.0), fullScale);
-            const auto wanted = target / (double) peak;
+            const auto wanted = target / peak;
             const auto db = 20.0 * std::log10 (wanted);
 
             if (std::abs (db) >= 0.001)
             {
-                gain = (float) wanted;
+                gain = wanted;
                 outcome.gainDb = db;
             }
         }
@@ -159,11 +162,13 @@ void SignalShaper::decide()
 
 bool SignalShaper::keepsSampleValues() const noexcept
 {
-    return gain == 1.0f && source != Source::mean;
+    return gain == 1.0 && source != Source::mean;
 }
 
-int SignalShaper::shape (const float* const* channels, int numFrames, float* const* out)
+template <typename Sample>
+int SignalShaper::shape (const Sample* const* channels, int numFrames, Sample* const* out)
 {
+    const auto g = (Sample) gain;
     const auto blockStart = position;
     position += numFrames;
 
@@ -178,18 +183,23 @@ int SignalShaper::shape (const float* const* channels, int numFrames, float* con
     {
         case Source::all:
             for (int c = 0; c < numChannels; ++c)
-                juce::FloatVectorOperations::multiply (out[c], channels[c] + from, gain, count);
+                juce::FloatVectorOperations::multiply (out[c], channels[c] + from, g, count);
             break;
 
         case Source::channel:
-            juce::FloatVectorOperations::multiply (out[0], channels[juce::jmin (sourceChannel, numChannels - 1)] + from, gain, count);
+            juce::FloatVectorOperations::multiply (out[0], channels[juce::jmin (sourceChannel, numChannels - 1)] + from, g, count);
             break;
 
         case Source::mean:
             for (int i = 0; i < count; ++i)
-                out[0][i] = mean (channels, from + i) * gain;
+                out[0][i] = mean (channels, from + i) * g;
             break;
     }
 
     return count;
 }
+
+template void SignalShaper::analyse<float> (const float* const*, int);
+template void SignalShaper::analyse<double> (const double* const*, int);
+template int SignalShaper::shape<float> (const float* const*, int, float* const*);
+template int SignalShaper::shape<double> (const double* const*, int, double* const*);

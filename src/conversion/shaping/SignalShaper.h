@@ -5,8 +5,9 @@
 
 #include "conversion/shaping/SignalOptions.h"
 
-/** Shapes a converted signal (at the output rate, floats, before its one
-    rounding to 16 bits) as SignalOptions ask: mono, trimmed, normalised.
+/** Shapes a converted signal (at the output rate, floats or doubles as the
+    resampler gives them, before the one rounding to 16 bits) as
+    SignalOptions ask: mono, trimmed, normalised.
 
     What needs the whole signal (whether its channels are one, its peak,
     where its sound starts and ends) is found in a first pass through
@@ -59,7 +60,9 @@ public:
     /** Whether the signal must go through analyse() and decide() first. */
     bool needsAnalysis() const noexcept { return analysing; }
 
-    void analyse (const float* const* channels, int numFrames);
+    template <typename Sample>
+    void analyse (const Sample* const* channels, int numFrames);
+
     void decide();
 
     int getNumOutputChannels() const noexcept   { return outputChannels; }
@@ -75,13 +78,15 @@ public:
     /** Shapes the next numFrames frames of the signal into out (one array
         of at least numFrames per output channel); returns the frames
         written, fewer than numFrames where the block is trimmed. */
-    int shape (const float* const* channels, int numFrames, float* const* out);
+    template <typename Sample>
+    int shape (const Sample* const* channels, int numFrames, Sample* const* out);
 
 private:
     /** How the output channels are made from the input's. */
     enum class Source { all, channel, mean };
 
-    float mean (const float* const* channels, int frame) const noexcept;
+    template <typename Sample>
+    Sample mean (const Sample* const* channels, int frame) const noexcept;
 
     const SignalOptions options;
     const int numChannels;
@@ -91,14 +96,14 @@ private:
 
     Source source = Source::all;
     int sourceChannel = 0, outputChannels = 0;
-    float gain = 1.0f;
+    double gain = 1.0;
     juce::int64 start = 0, end = 0, position = 0;
 
     // What the first pass found.
-    std::vector<float> channelPeaks;
-    float meanPeak = 0.0f, differencePeak = 0.0f;
+    std::vector<double> channelPeaks;
+    double meanPeak = 0.0, differencePeak = 0.0;
     bool identical = true;
-    float trimLevel = 0.0f;
+    double trimLevel = 0.0;
     juce::int64 firstSound = -1, lastSound = -1, analysed = 0;
 
     Outcome outcome;

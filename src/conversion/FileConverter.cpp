@@ -82,18 +82,12 @@ bool FileConverter::stopRequested() const noexcept
 
 std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::File& input, InputFormats::Length length)
 {
-    // Only regular files: a device or a pipe behind an audio name could block
-    // the open or feed a reader endless bytes.
-    struct stat info {};
+    return openReader (*InputFile::open (input), length);
+}
 
-    if (stat (input.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        throw InputFileInvalid();
-
-    auto file = std::make_unique<juce::FileInputStream> (input);
-
-    if (file->failedToOpen())
-        throw InputFileInvalid();
-
+std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (InputFile& input, InputFormats::Length length)
+{
+    auto file = input.createStream();
     std::unique_ptr<juce::InputStream> stream;
     const auto fileSize = file->getTotalLength();
 
@@ -116,6 +110,10 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::
         }
 
         contents.setSize (got);
+
+        if (input.wasShortened())
+            throw InputFileInvalid (shortenedReason);
+
         stream = std::make_unique<juce::MemoryInputStream> (std::move (contents));
     }
     else
@@ -129,7 +127,7 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (const juce::
     std::unique_ptr<juce::AudioFormatReader> reader (manager.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
-        throw InputFileInvalid (InputFormats::explainRefusal (input));
+        throw InputFileInvalid (InputFormats::explainRefusal (*input.createStream()));
 
     if (! InputFormats::isPlausible (*reader))
         throw InputFileInvalid();
@@ -184,13 +182,19 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
 {
     // A healthy file is decoded once, on the length it states; one whose
     // audio disagrees is converted again on what really decodes.
+    // Both tries read the file opened here, whatever happens to its path.
+    const auto file = InputFile::open (input);
+
     try
     {
-        return convertFile (input, output, InputFormats::Length::stated);
+        return convertFile (*file, output, InputFormats::Length::stated);
     }
     catch (const StatedLengthWrong&)
     {
-        return convertFile (input, output, InputFormats::Length::counted);
+        if (file->wasShortened())
+            throw InputFileInvalid (shortenedReason);
+
+        return convertFile (*file, output, InputFormats::Length::counted);
     }
 }
 
@@ -248,7 +252,13 @@ private:
     bool kept = false;
 };
 
-bool FileConverter::convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length)
+void FileConverter::checkInputWhole (const InputFile& input)
+{
+    if (input.wasShortened())
+        throw InputFileInvalid (shortenedReason);
+}
+
+bool FileConverter::convertFile (InputFile& input, const juce::File& output, InputFormats::Length length)
 {
     progress = 0.0;
     progressStart = 0.0;
@@ -343,6 +353,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
             return false;
     }
 
+    checkInputWhole (input);
     file.commit();
     shaping = shaper.getOutcome();
 
@@ -500,7 +511,7 @@ bool FileConverter::runHighQuality (juce::AudioFormatReader& reader, const std::
     return true;
 }
 
-bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& input,
+bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader> reader, InputFile& input,
                                         const juce::File& output, InputFormats::Length length)
 {
     const auto inputRate = (int) reader->sampleRate;
@@ -647,6 +658,7 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
     if (stopRequested())
         return false;
 
+    checkInputWhole (input);
     file.commit();
     shaping = shaper.getOutcome();
 

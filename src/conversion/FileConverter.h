@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include "conversion/output/FileWriteException.h"
+#include "conversion/input/InputFile.h"
 #include "conversion/input/InputFileInvalid.h"
 #include "conversion/input/InputFormats.h"
 #include "conversion/NewSampleTooLarge.h"
@@ -106,6 +107,7 @@ public:
     /** Opens a reader for the input, or throws InputFileInvalid. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& input,
                                                                 InputFormats::Length length = InputFormats::Length::counted);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (InputFile& input, InputFormats::Length length);
 
     /** The output length for a reader; throws NewSampleTooLarge. */
     static Plan makePlan (const juce::AudioFormatReader& reader);
@@ -137,9 +139,14 @@ private:
     template <typename Sample>
     class KeptSignal;
 
-    bool convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length);
-    bool convertHighQuality (std::unique_ptr<juce::AudioFormatReader> reader, const juce::File& input,
+    bool convertFile (InputFile& input, const juce::File& output, InputFormats::Length length);
+    bool convertHighQuality (std::unique_ptr<juce::AudioFormatReader> reader, InputFile& input,
                              const juce::File& output, InputFormats::Length length);
+
+    /** Throws InputFileInvalid if the input became shorter while it was read:
+        its missing part would otherwise be written as silence. */
+    static void checkInputWhole (const InputFile& input);
+    static constexpr const char* shortenedReason = "the file became shorter while it was read";
 
     /** The device's resampling of a whole reader, to exactly one of the
         receivers; false when stopped. */

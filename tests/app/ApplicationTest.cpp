@@ -10,6 +10,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -291,3 +292,40 @@ TEST (InstanceLockTest, OneLockPerDisplayInAPrivateFolder)
     EXPECT_TRUE (first.getLockFile().isAChildOf (folder));
 }
 
+
+TEST (InstanceLockTest, WithoutARuntimeFolderTheLockStaysInTheUsersOwnCache)
+{
+    // What another local user can make first (a name in /tmp) must not decide
+    // where the lock is: the folder is the user's own, private, in their home.
+    struct Variable
+    {
+        Variable (const char* n, const char* value) : name (n)
+        {
+            if (auto* old = getenv (n)) { had = true; previous = old; }
+            if (value != nullptr) setenv (n, value, 1); else unsetenv (n);
+        }
+        ~Variable()   { if (had) setenv (name, previous.c_str(), 1); else unsetenv (name); }
+        const char* name;
+        bool had = false;
+        std::string previous;
+    };
+
+    juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory());
+    Variable runtime ("XDG_RUNTIME_DIR", nullptr), cache ("XDG_CACHE_HOME", nullptr),
+             homeVariable ("HOME", home.getFile().getFullPathName().toRawUTF8());
+
+    const auto folder = InstanceLock::getRuntimeFolder();
+    ASSERT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (folder.isAChildOf (home.getFile()));
+
+    struct stat info {};
+    ASSERT_EQ (lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_uid, getuid());
+    EXPECT_EQ (info.st_mode & 0077, 0u);
+
+    // A folder of that name that others may enter is refused, not used.
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    EXPECT_EQ (InstanceLock::getRuntimeFolder(), juce::File());
+    home.getFile().deleteRecursively();
+}

@@ -1,4 +1,6 @@
 #include "ConvertCommand.h"
+#include "HelpFormatter.h"
+#include "TerminalText.h"
 
 #include <algorithm>
 #include <iostream>
@@ -52,162 +54,105 @@ namespace
 ConvertCommand::ConvertCommand() = default;
 ConvertCommand::~ConvertCommand() = default;
 
+void ConvertCommand::describeOptions (CLI::App& app)
+{
+    app.description ("Converts audio files into the sample player's format: 44100 Hz, 16-bit WAV, with the\n"
+                     "input's channels. Folders are searched recursively for the files it reads:\n"
+                     + FileQueue::getAcceptedExtensions().joinIntoString (" ").toStdString() + "\n"
+                     "Each file is written to DIR/NAME.wav, NAME being its output name (at most 8 characters,\n"
+                     "unique within the batch).");
+    app.footer ("An output is never written over an input of the batch, nor twice in one batch.\n"
+                "Exit status: 0 all converted or skipped, 1 some failed, 2 usage error, 130 interrupted.");
+    app.formatter (std::make_shared<HelpFormatter>());
+    app.set_help_flag ("-h,--help", "show this help");
+    app.set_version_flag ("--version", std::string ("orvo-convert " ORVO_VERSION), "show the version");
+
+    app.add_option ("-o,--output-dir", folderText, "the folder to write into (it must exist)")
+        ->option_text ("DIR")->required();
+
+    auto* overwriteFlag = app.add_flag ("--overwrite", overwriteExisting, "replace existing output files");
+    app.add_flag ("--skip-existing", skipExisting,
+                  "keep existing output files and skip their inputs (with neither, ask on a terminal; skip without one)")
+        ->excludes (overwriteFlag);
+
+    app.add_flag ("--dry-run", dryRunOnly, "list input, output file and whether it exists; convert nothing");
+    app.add_option ("--names-map", namesMapText,
+                    "write a CSV line per input as the batch goes: input path, output file name, "
+                    "outcome (converted, skipped, failed), reason")
+        ->option_text ("FILE");
+    app.add_option ("-j,--jobs", jobs,
+                    "convert N files at once (default: one per processor core); the outputs and the report "
+                    "are the same for any N")
+        ->option_text ("N")->check (CLI::Range (1, 256).description ("1 to 256"));
+    app.add_option ("--quality", qualityText,
+                    "device: the player's own conversion, the same as the window's (default); "
+                    "high: very high quality resampling (libsoxr) and TPDF dither to 16 bits; 44.1 kHz 16-bit "
+                    "input passes through unchanged, other 44.1 kHz input is only dithered; overs between "
+                    "samples are clipped and their count is reported")
+        ->option_text ("device|high")->check (CLI::IsMember ({ "device", "high" }));
+    app.add_flag ("-q,--quiet", quiet,
+                  "no progress line and no line per converted or skipped file; failures are still reported");
+    app.add_option ("PATH", pathTexts, "audio files and folders to convert")->option_text ("...")->required();
+}
+
 juce::String ConvertCommand::getUsage()
 {
-    return "Usage: orvo-convert [--output-dir DIR | -o DIR] [--overwrite | --skip-existing] [--dry-run]\n"
-           "                    [--names-map FILE] [--jobs N] [--quality device|high] [--quiet] PATH...\n"
-           "\n"
-           "Converts audio files into the sample player's format: 44100 Hz, 16-bit WAV, with the\n"
-           "input's channels. Folders are searched recursively for the files it reads:\n"
-           + FileQueue::getAcceptedExtensions().joinIntoString (" ") + "\n"
-           "Each file is written to DIR/NAME.wav, NAME being its output name (at most 8 characters,\n"
-           "unique within the batch).\n"
-           "\n"
-           "  -o, --output-dir DIR  the folder to write into (it must exist)\n"
-           "      --overwrite       replace existing output files\n"
-           "      --skip-existing   keep existing output files and skip their inputs\n"
-           "                        (with neither, ask on a terminal; skip without one)\n"
-           "      --dry-run         list input, output file and whether it exists; convert nothing\n"
-           "      --names-map FILE  write a CSV line per input as the batch goes: input path,\n"
-           "                        output file name, outcome (converted, skipped, failed), reason\n"
-           "  -j, --jobs N          convert N files at once (default: one per processor core);\n"
-           "                        the outputs and the report are the same for any N\n"
-           "      --quality device  the player's own conversion, the same as the window's (default)\n"
-           "      --quality high    very high quality resampling (libsoxr) and TPDF dither to 16 bits;\n"
-           "                        44.1 kHz 16-bit input passes through unchanged, other 44.1 kHz\n"
-           "                        input is only dithered; overs between samples are clipped and\n"
-           "                        their count is reported\n"
-           "  -q, --quiet           no progress line and no line per converted or skipped file;\n"
-           "                        failures are still reported\n"
-           "  -h, --help            show this help\n"
-           "\n"
-           "An output is never written over an input of the batch, nor twice in one batch.\n"
-           "Exit status: 0 all converted or skipped, 1 some failed, 2 usage error, 130 interrupted.\n";
+    ConvertCommand command;
+    CLI::App app { "", "orvo-convert" };
+    command.describeOptions (app);
+    return app.help();
 }
 
 bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
 {
-    // A hand-made parser rather than the framework's argument list, which
-    // takes a long option's value only after "=" ("--output-dir DIR" is the
-    // form users have always typed).
-    bool optionsEnded = false;
-    juce::String folder, jobsText;
+    CLI::App app { "", "orvo-convert" };
+    describeOptions (app);
 
-    const auto takeValue = [&] (int& i, const juce::String& arg, const juce::String& what, juce::String& value)
+    // CLI11 takes a list of arguments from its end.
+    std::vector<std::string> reversed;
+
+    for (int i = arguments.size(); --i >= 0;)
+        reversed.push_back (arguments[i].toStdString());
+
+    try
     {
-        if (arg.contains ("="))
-        {
-            value = arg.fromFirstOccurrenceOf ("=", false, false);
-            return true;
-        }
-
-        if (i + 1 >= arguments.size())
-        {
-            usageProblem = "option " + arg + " needs " + what;
-            return false;
-        }
-
-        value = arguments[++i];
+        app.parse (reversed);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        helpText = app.help();
         return true;
-    };
-
-    for (int i = 0; i < arguments.size(); ++i)
+    }
+    catch (const CLI::CallForVersion& e)
     {
-        const auto& arg = arguments[i];
-        const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
-        juce::String value;
-
-        if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
-        {
-            paths.add (arg);
-        }
-        else if (arg == "--")
-        {
-            optionsEnded = true;
-        }
-        else if (arg == "-h" || arg == "--help")
-        {
-            showHelp = true;
-        }
-        else if (arg == "-q" || arg == "--quiet")
-        {
-            quiet = true;
-        }
-        else if (arg == "-o" || name == "--output-dir")
-        {
-            if (! takeValue (i, arg, "a folder", folder))
-                return false;
-        }
-        else if (name == "--names-map")
-        {
-            if (! takeValue (i, arg, "a file", value))
-                return false;
-
-            namesMap = resolve (value);
-        }
-        else if (arg == "-j" || name == "--jobs")
-        {
-            if (! takeValue (i, arg, "a number", jobsText))
-                return false;
-
-            jobs = jobsText.getIntValue();
-
-            if (! jobsText.containsOnly ("0123456789") || jobs < 1 || jobs > 256)
-            {
-                usageProblem = "--jobs needs a number from 1 to 256";
-                return false;
-            }
-        }
-        else if (name == "--quality")
-        {
-            if (! takeValue (i, arg, "device or high", value))
-                return false;
-
-            if (value != "device" && value != "high")
-            {
-                usageProblem = "--quality is device or high";
-                return false;
-            }
-
-            quality = value == "high" ? FileConverter::Quality::high : FileConverter::Quality::device;
-        }
-        else if (arg == "--overwrite" || arg == "--skip-existing")
-        {
-            const auto wanted = arg == "--overwrite" ? ExistingPolicy::overwrite : ExistingPolicy::skip;
-
-            if (policy != ExistingPolicy::ask && policy != wanted)
-            {
-                usageProblem = "--overwrite and --skip-existing cannot be combined";
-                return false;
-            }
-
-            policy = wanted;
-        }
-        else if (arg == "--dry-run")
-        {
-            dryRunOnly = true;
-        }
-        else
-        {
-            usageProblem = "unknown option " + arg;
-            return false;
-        }
+        helpText = juce::String (e.what()) + "\n";
+        return true;
+    }
+    catch (const CLI::ParseError& e)
+    {
+        usageProblem = juce::String::fromUTF8 (e.what());
+        return false;
     }
 
-    if (showHelp)
-        return true;
+    for (auto& path : pathTexts)
+        paths.add (juce::String::fromUTF8 (path.c_str()));
 
-    if (folder.isEmpty())
-        usageProblem = "no output folder (--output-dir DIR)";
-    else if (! resolve (folder).isDirectory())
-        usageProblem = "output folder " + folder + (resolve (folder).exists() ? " is not a folder" : " does not exist");
-    else if (paths.isEmpty())
-        usageProblem = "no PATH to convert";
-
+    const auto folder = juce::String::fromUTF8 (folderText.c_str());
     outputFolder = resolve (folder);
 
+    if (! outputFolder.isDirectory())
+        usageProblem = "output folder " + folder + (outputFolder.exists() ? " is not a folder" : " does not exist");
+
+    if (! namesMapText.empty())
+        namesMap = resolve (juce::String::fromUTF8 (namesMapText.c_str()));
+
+    policy = ExistingOutputPolicy (overwriteExisting ? ExistingOutputPolicy::Mode::overwrite
+                                 : skipExisting      ? ExistingOutputPolicy::Mode::skip
+                                                     : ExistingOutputPolicy::Mode::ask);
+    quality = qualityText == "high" ? FileConverter::Quality::high : FileConverter::Quality::device;
+
     if (jobs == 0)
-        jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
+        jobs = BatchStep::getNumCores();
 
     return usageProblem.isEmpty();
 }
@@ -220,9 +165,9 @@ int ConvertCommand::run (const juce::StringArray& arguments)
         return usageError;
     }
 
-    if (showHelp)
+    if (helpText.isNotEmpty())
     {
-        std::cout << getUsage();
+        std::cout << helpText;
         return success;
     }
 
@@ -233,7 +178,7 @@ int ConvertCommand::run (const juce::StringArray& arguments)
     for (auto& path : paths)
     {
         if (! resolve (path).exists())
-            printError ("orvo-convert: " + path + " does not exist");
+            printError ("orvo-convert: " + TerminalText::escape (path) + " does not exist");
 
         absolutePaths.add (resolve (path).getFullPathName());
     }
@@ -254,7 +199,7 @@ int ConvertCommand::dryRun()
     for (auto& entry : queue.getEntries())
     {
         const auto output = BatchStep::getOutputFile (outputFolder, entry);
-        std::cout << entry.inputPath << "\t" << output.getFileName() << "\t"
+        std::cout << TerminalText::escape (entry.inputPath) << "\t" << TerminalText::escape (output.getFileName()) << "\t"
                   << (output.exists() ? "exists" : "new") << std::endl;
     }
 
@@ -263,33 +208,34 @@ int ConvertCommand::dryRun()
 
 bool ConvertCommand::shouldWrite (const juce::File& output)
 {
-    if (! output.exists() || policy == ExistingPolicy::overwrite)
-        return true;
-
-    if (policy == ExistingPolicy::skip)
-        return false;
+    switch (policy.decide (output.exists()))
+    {
+        case ExistingOutputPolicy::Decision::write:  return true;
+        case ExistingOutputPolicy::Decision::skip:   return false;
+        case ExistingOutputPolicy::Decision::ask:    break;
+    }
 
     if (! isatty (STDIN_FILENO))
         return false;
 
     for (;;)
     {
-        std::cerr << output.getFullPathName() << " exists. [o]verwrite, [s]kip, overwrite [a]ll, s[k]ip all? " << std::flush;
+        std::cerr << TerminalText::escape (output.getFullPathName())
+                  << " exists. [o]verwrite, [s]kip, overwrite [a]ll, s[k]ip all? " << std::flush;
         std::string answer;
 
         if (! std::getline (std::cin, answer) || interruptRequested)
         {
             std::cerr << std::endl;
-            policy = ExistingPolicy::skip;
-            return false;
+            return policy.answer (false, true);
         }
 
         const auto choice = juce::String (answer).trim().toLowerCase();
 
-        if (choice == "o" || choice == "overwrite")       return true;
-        if (choice == "s" || choice == "skip")            return false;
-        if (choice == "a" || choice == "overwrite all")   { policy = ExistingPolicy::overwrite; return true; }
-        if (choice == "k" || choice == "skip all")        { policy = ExistingPolicy::skip; return false; }
+        if (choice == "o" || choice == "overwrite")       return policy.answer (true, false);
+        if (choice == "s" || choice == "skip")            return policy.answer (false, false);
+        if (choice == "a" || choice == "overwrite all")   return policy.answer (true, true);
+        if (choice == "k" || choice == "skip all")        return policy.answer (false, true);
     }
 }
 
@@ -308,13 +254,14 @@ void ConvertCommand::failed (const BatchStep::Outcome& outcome)
 {
     clearProgressLine();
 
-    // The window's report, then what the system said about a failed write.
-    auto text = outcome.report;
+    // The window's report, then what the system said; its paths escaped, its own line break kept.
+    const auto text = outcome.getFullReport();
+    auto shown = text;
 
-    if (outcome.systemReason.isNotEmpty())
-        text << " (" << outcome.systemReason << ")";
+    for (auto& path : { outcome.input.getFullPathName(), outcome.output.getFullPathName() })
+        shown = shown.replace (path, TerminalText::escape (path));
 
-    printError (text);
+    printError (shown);
     recordName (outcome.input, outcome.output, "failed", text.replace ("\n", " "));
 }
 
@@ -329,7 +276,7 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
     // The cores that no other file's job takes help convert each file.
     const auto numConversions = (int) std::count_if (tasks.begin(), tasks.end(),
                                                      [] (const auto& t) { return t->kind == Task::Kind::convert; });
-    const auto cores = juce::jmax (1, (int) std::thread::hardware_concurrency());
+    const auto cores = BatchStep::getNumCores();
     const auto threadsPerFile = juce::jmax (1, cores / juce::jmax (1, juce::jmin (jobs, numConversions)));
 
     for (size_t w = 0; w < numWorkers; ++w)
@@ -404,7 +351,8 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
         switch (task.kind)
         {
             case Task::Kind::skip:
-                report ("Skipped " + input.getFullPathName() + " (" + output.getFullPathName() + " exists)");
+                report ("Skipped " + TerminalText::escape (input.getFullPathName())
+                        + " (" + TerminalText::escape (output.getFullPathName()) + " exists)");
                 recordName (input, output, "skipped", "exists");
                 break;
 
@@ -415,7 +363,8 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
                     const auto clipped = task.outcome.clippedSamples;
                     const auto note = clipped > 0 ? juce::String (clipped) + (clipped == 1 ? " sample" : " samples") + " clipped"
                                                   : juce::String();
-                    report ("Converted " + input.getFullPathName() + " -> " + output.getFullPathName()
+                    report ("Converted " + TerminalText::escape (input.getFullPathName())
+                            + " -> " + TerminalText::escape (output.getFullPathName())
                             + (note.isNotEmpty() ? " (" + note + ")" : juce::String()));
                     recordName (input, output, "converted", note);
                 }
@@ -444,7 +393,7 @@ int ConvertCommand::convertAll()
 
         if (namesMapStream->failedToOpen())
         {
-            printError ("orvo-convert: cannot write the names map " + namesMap.getFullPathName());
+            printError ("orvo-convert: cannot write the names map " + TerminalText::escape (namesMap.getFullPathName()));
             return failure;
         }
 

@@ -3,8 +3,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "conversion/batch/BatchStep.h"
+#include "conversion/batch/ExistingOutputPolicy.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 
@@ -28,10 +33,10 @@ public:
     /** Asks the conversions in progress to stop; safe to call from a signal handler. */
     void interrupt() noexcept;
 
+    /** The help, made from the options themselves. */
     static juce::String getUsage();
 
 private:
-    enum class ExistingPolicy { ask, overwrite, skip };
 
     /** One queue entry's way through the batch, decided in queue order. */
     struct Task
@@ -45,6 +50,8 @@ private:
         std::atomic<bool> started { false }, done { false };
     };
 
+    /** Declares every option on the parser, bound to this command's settings. */
+    void describeOptions (CLI::App& app);
     bool parseArguments (const juce::StringArray& arguments);
     int dryRun();
     int convertAll();
@@ -61,11 +68,15 @@ private:
     juce::File outputFolder, namesMap;
     std::unique_ptr<juce::FileOutputStream> namesMapStream;
     juce::StringArray paths;
-    ExistingPolicy policy = ExistingPolicy::ask;
-    bool dryRunOnly = false, showHelp = false, quiet = false;
+    ExistingOutputPolicy policy;
+    bool dryRunOnly = false, quiet = false, overwriteExisting = false, skipExisting = false;
     int jobs = 0;
     FileConverter::Quality quality = FileConverter::Quality::device;
-    juce::String usageProblem;
+    juce::String usageProblem, helpText;
+
+    // What the parser fills in, before it becomes the settings above.
+    std::string folderText, namesMapText, qualityText;
+    std::vector<std::string> pathTexts;
 
     FileQueue queue;
     std::atomic<bool> interruptRequested { false };

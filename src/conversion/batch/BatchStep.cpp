@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "conversion/output/OutputFile.h"
+#include "filelist/FileNameText.h"
 
 BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
                       const SignalOptions& options)
@@ -18,6 +19,16 @@ BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueu
 
     // What a killed run left behind is no use to anyone.
     OutputFile::removeStaleFiles (folder);
+}
+
+int BatchStep::getNumCores()
+{
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
+juce::String BatchStep::getClaimKey (const juce::File& output)
+{
+    return FileNameText::foldCase (output.getFullPathName());
 }
 
 bool BatchStep::identify (const juce::File& file, Identity& identity)
@@ -46,7 +57,7 @@ juce::String BatchStep::getRefusalLocked (const FileQueueEntry& entry) const
 {
     const auto output = getOutputFile (entry);
 
-    if (claimed.count (output.getFullPathName().toLowerCase()) != 0)
+    if (claimed.count (getClaimKey (output)) != 0)
         return "Error: " + output.getFullPathName() + "\nwas already written by this batch";
 
     Identity identity;
@@ -84,7 +95,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         if (outcome.report.isNotEmpty())
             return outcome;
 
-        claimed.insert (outcome.output.getFullPathName().toLowerCase());
+        claimed.insert (getClaimKey (outcome.output));
     }
 
     // A file that was not written leaves its name free for a later entry.
@@ -101,7 +112,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         BatchStep& step;
         juce::String key;
         bool kept = false;
-    } claim { *this, outcome.output.getFullPathName().toLowerCase() };
+    } claim { *this, getClaimKey (outcome.output) };
 
     const auto& input = outcome.input;
     const auto& output = outcome.output;

@@ -27,15 +27,24 @@ public:
         Result result = Result::failed;
         juce::File input, output;
         juce::String report;        // what the window's error dialog says
-        juce::String systemReason;  // the system's words for a failed write, or why an input was refused, if known
+        juce::String systemReason;  // why, where known: the system's words for a failed write, or what the input is
         juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
         SignalShaper::Outcome shaping;   // made mono, gain, trimmed frames, silent
 
-        /** What the shaping did, for a report line: "made mono, +3.2 dB,
+        /** The report followed by the system's reason, where there is one. */
+        juce::String getFullReport() const
+        {
+            return systemReason.isEmpty() ? report : report + " (" + systemReason + ")";
+        }
+
+        /** What the shaping did, for a report line: "made mono, +3.20 dB,
             trimmed 1200 + 300 frames", or "silent throughout"; empty when
             it did nothing. */
         juce::String describeShaping() const;
     };
+
+    /** The processor cores that a batch may use: one job per core by default. */
+    static int getNumCores();
 
     /** signalOptions: what every conversion of the batch does to the signal. */
     BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
@@ -68,12 +77,13 @@ private:
     };
 
     static bool identify (const juce::File& file, Identity& identity);
+    static juce::String getClaimKey (const juce::File& output);
     juce::String getRefusalLocked (const FileQueueEntry& entry) const;
 
     const juce::File folder;
     const SignalOptions signalOptions;
     std::set<Identity> inputs, written;
-    std::set<juce::String> claimed;   // outputs taken by this batch, in lower case (a FAT card ignores case)
+    std::set<juce::String> claimed;   // outputs taken by this batch, case folded (a FAT card ignores case)
     juce::CriticalSection lock;
     std::atomic<bool> stopped { false };
 

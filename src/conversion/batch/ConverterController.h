@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "conversion/batch/BatchStep.h"
+#include "conversion/batch/ExistingOutputPolicy.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/CustomLook.h"
@@ -107,6 +108,7 @@ private:
     juce::TextEditor* convertedFilesList;
     double* batchProgress;
     std::atomic<bool> applyToAll { false };
+    ExistingOutputPolicy existingOutputs;   // the worker's, reset with the toggle before it starts
     int fileExistsChoice = 1;
     juce::ActionBroadcaster* broadcaster;
     double progressShare = 0.0;

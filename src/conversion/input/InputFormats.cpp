@@ -25,8 +25,7 @@ void InputFormats::registerFormats (juce::AudioFormatManager& manager, Length le
                                                     false, trustStated), false);
 }
 
-juce::String InputFormats::explainRefusal (const juce::File& file)
+juce::String InputFormats::explainRefusal (juce::InputStream& stream)
 {
-    juce::FileInputStream stream (file);
-    return stream.openedOk() ? VorbisDecoder::findLayoutChange (stream) : juce::String();
+    return VorbisDecoder::findLayoutChange (stream);
 }

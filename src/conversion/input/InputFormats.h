@@ -24,7 +24,7 @@ public:
 
     /** Why no format read a file, when that can be told more precisely than
         "can not be opened" (a chained Ogg stream whose layout changes), else empty. */
-    static juce::String explainRefusal (const juce::File& file);
+    static juce::String explainRefusal (juce::InputStream& stream);
 
     /** Sample rates outside this range are not audio the resampler can take. */
     static constexpr double minSampleRate = 1.0;

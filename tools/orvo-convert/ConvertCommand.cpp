@@ -92,7 +92,46 @@ void ConvertCommand::describeOptions (CLI::App& app)
         ->option_text ("device|high")->check (CLI::IsMember ({ "device", "high" }));
     app.add_flag ("-q,--quiet", quiet,
                   "no progress line and no line per converted or skipped file; failures are still reported");
+    describeSignalOptions (app);
     app.add_option ("PATH", pathTexts, "audio files and folders to convert")->option_text ("...")->required();
+}
+
+void ConvertCommand::describeSignalOptions (CLI::App& app)
+{
+    app.add_option ("--mono", monoText,
+                    "auto: a file whose channels carry one signal becomes mono (identical channels, or every "
+                    "channel's largest difference from their mean at least --mono-threshold under the mean's "
+                    "peak); mix: every file becomes the mean of its channels; left, right: the first or second "
+                    "channel alone")
+        ->option_text ("auto|mix|left|right")->check (CLI::IsMember ({ "auto", "mix", "left", "right" }));
+    app.add_option ("--mono-threshold", signalOptions.monoThresholdDb,
+                    "for --mono auto: how far under the signal the channels' difference must lie (default -60)")
+        ->option_text ("DB");
+    app.add_option ("--normalize", signalOptions.normaliseDb,
+                    "bring each file's peak to DB dBFS (0 or below), measured on the converted signal "
+                    "(in high quality between the samples too); silence stays silence")
+        ->option_text ("DB");
+    app.add_option ("--trim", signalOptions.trimDb,
+                    "remove leading and trailing audio under DB dBFS on every channel, keeping 5 ms before the "
+                    "first sound and 20 ms after the last; a file silent throughout is kept whole")
+        ->option_text ("DB");
+}
+
+juce::String ConvertCommand::getSignalColumns (const SignalShaper::Outcome* shaping) const
+{
+    juce::String columns;
+
+    if (signalOptions.mono != SignalOptions::Mono::keep)
+        columns << "," << (shaping == nullptr ? "" : shaping->madeMono ? "yes" : "no");
+
+    if (signalOptions.normalise)
+        columns << "," << (shaping == nullptr ? juce::String() : juce::String (shaping->gainDb, 2));
+
+    if (signalOptions.trim)
+        columns << "," << (shaping == nullptr ? juce::String() : juce::String (shaping->trimmedStart))
+                << "," << (shaping == nullptr ? juce::String() : juce::String (shaping->trimmedEnd));
+
+    return columns;
 }
 
 juce::String ConvertCommand::getUsage()
@@ -150,6 +189,13 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
                                  : skipExisting      ? ExistingOutputPolicy::Mode::skip
                                                      : ExistingOutputPolicy::Mode::ask);
     quality = qualityText == "high" ? FileConverter::Quality::high : FileConverter::Quality::device;
+
+    SignalOptions::parseMono (juce::String (monoText), signalOptions.mono);
+    signalOptions.normalise = app.count ("--normalize") > 0;
+    signalOptions.trim = app.count ("--trim") > 0;
+
+    if (const auto problem = signalOptions.getProblem(); problem.isNotEmpty() && usageProblem.isEmpty())
+        usageProblem = problem;
 
     if (jobs == 0)
         jobs = BatchStep::getNumCores();
@@ -240,13 +286,13 @@ bool ConvertCommand::shouldWrite (const juce::File& output)
 }
 
 void ConvertCommand::recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
-                                 const juce::String& reason)
+                                 const juce::String& reason, const SignalShaper::Outcome* shaping)
 {
     if (namesMapStream == nullptr)
         return;
 
     *namesMapStream << csvField (input.getFullPathName()) << "," << csvField (output.getFileName()) << ","
-                    << outcome << "," << csvField (reason) << "\n";
+                    << outcome << "," << csvField (reason) << getSignalColumns (shaping) << "\n";
     namesMapStream->flush();   // the map holds every file done so far, even after an interrupt
 }
 
@@ -361,12 +407,21 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
                 if (task.outcome.result == BatchStep::Outcome::Result::converted)
                 {
                     const auto clipped = task.outcome.clippedSamples;
-                    const auto note = clipped > 0 ? juce::String (clipped) + (clipped == 1 ? " sample" : " samples") + " clipped"
-                                                  : juce::String();
+                    auto note = clipped > 0 ? juce::String (clipped) + (clipped == 1 ? " sample" : " samples") + " clipped"
+                                            : juce::String();
+
+                    // The silent file's warning goes to the map's reason too; the rest has columns there.
+                    const auto& shaping = task.outcome.shaping;
+                    const auto shaped = task.outcome.describeShaping();
+                    const auto shown = note.isEmpty() ? shaped : shaped.isEmpty() ? note : shaped + ", " + note;
+
+                    if (shaping.silent)
+                        note = note.isEmpty() ? "silent throughout" : "silent throughout, " + note;
+
                     report ("Converted " + TerminalText::escape (input.getFullPathName())
                             + " -> " + TerminalText::escape (output.getFullPathName())
-                            + (note.isNotEmpty() ? " (" + note + ")" : juce::String()));
-                    recordName (input, output, "converted", note);
+                            + (shown.isNotEmpty() ? " (" + shown + ")" : juce::String()));
+                    recordName (input, output, "converted", note, &shaping);
                 }
                 else if (task.outcome.result == BatchStep::Outcome::Result::failed)
                 {
@@ -397,11 +452,14 @@ int ConvertCommand::convertAll()
             return failure;
         }
 
-        *namesMapStream << "input,output,outcome,reason\n";
+        *namesMapStream << "input,output,outcome,reason"
+                        << (signalOptions.mono != SignalOptions::Mono::keep ? ",mono" : "")
+                        << (signalOptions.normalise ? ",gain_db" : "")
+                        << (signalOptions.trim ? ",trimmed_start,trimmed_end" : "") << "\n";
     }
 
     const auto entries = queue.getEntries();
-    BatchStep step (outputFolder, entries);
+    BatchStep step (outputFolder, entries, signalOptions);
     batchStep = &step;
 
     // Every question is asked first, in queue order; then the files convert.

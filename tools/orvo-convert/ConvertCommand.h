@@ -52,6 +52,11 @@ private:
 
     /** Declares every option on the parser, bound to this command's settings. */
     void describeOptions (CLI::App& app);
+
+    /** The options that shape the signal (mono, normalise, trim), and their
+        names-map columns, empty unless one was given. */
+    void describeSignalOptions (CLI::App& app);
+    juce::String getSignalColumns (const SignalShaper::Outcome* shaping) const;
     bool parseArguments (const juce::StringArray& arguments);
     int dryRun();
     int convertAll();
@@ -59,7 +64,7 @@ private:
     void runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks);
     void failed (const BatchStep::Outcome& outcome);
     void recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
-                     const juce::String& reason = {});
+                     const juce::String& reason = {}, const SignalShaper::Outcome* shaping = nullptr);
 
     void report (const juce::String& line);
     void drawProgressLine (const std::vector<std::unique_ptr<Task>>& tasks, int reported);
@@ -72,10 +77,11 @@ private:
     bool dryRunOnly = false, quiet = false, overwriteExisting = false, skipExisting = false;
     int jobs = 0;
     FileConverter::Quality quality = FileConverter::Quality::device;
+    SignalOptions signalOptions;
     juce::String usageProblem, helpText;
 
     // What the parser fills in, before it becomes the settings above.
-    std::string folderText, namesMapText, qualityText;
+    std::string folderText, namesMapText, qualityText, monoText;
     std::vector<std::string> pathTexts;
 
     FileQueue queue;

@@ -53,7 +53,27 @@ void SignalShaper::analyse (const Sample* const* channels, int numFrames)
                                                (double) std::abs (range.getEnd()));
     }
 
-    if (numChannels > 1)
+    if (numChannels == 2)
+    {
+        // Each channel differs from the mean by half their difference.
+        const auto* left = channels[0];
+        const auto* right = channels[1];
+        Sample largestMean = 0, largestDifference = 0;
+        bool same = true;
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto m = (left[i] + right[i]) * (Sample) 0.5;
+            largestMean = juce::jmax (largestMean, std::abs (m));
+            largestDifference = juce::jmax (largestDifference, std::abs (left[i] - m));
+            same = same && left[i] == right[i];
+        }
+
+        meanPeak = juce::jmax (meanPeak, (double) largestMean);
+        differencePeak = juce::jmax (differencePeak, (double) largestDifference);
+        identical = identical && same;
+    }
+    else if (numChannels > 2)
     {
         for (int i = 0; i < numFrames; ++i)
         {
@@ -71,15 +91,34 @@ void SignalShaper::analyse (const Sample* const* channels, int numFrames)
 
     if (options.trim)
     {
-        for (int i = 0; i < numFrames; ++i)
+        const auto isSound = [&] (int i)
         {
             for (int c = 0; c < numChannels; ++c)
-            {
                 if ((double) std::abs (channels[c][i]) >= trimLevel)
-                {
-                    if (firstSound < 0)
-                        firstSound = analysed + i;
+                    return true;
 
+            return false;
+        };
+
+        // The first sound once, then only the last: searched from the block's end.
+        if (firstSound < 0)
+        {
+            for (int i = 0; i < numFrames; ++i)
+            {
+                if (isSound (i))
+                {
+                    firstSound = analysed + i;
+                    break;
+                }
+            }
+        }
+
+        if (firstSound >= 0)
+        {
+            for (int i = numFrames; --i >= 0 && analysed + i > lastSound;)
+            {
+                if (isSound (i))
+                {
                     lastSound = analysed + i;
                     break;
                 }

@@ -108,8 +108,8 @@ void ConvertCommand::describeSignalOptions (CLI::App& app)
                     "for --mono auto: how far under the signal the channels' difference must lie (default -60)")
         ->option_text ("DB");
     app.add_option ("--normalize", signalOptions.normaliseDb,
-                    "bring each file's peak to DB dBFS (0 or below), measured on the converted signal "
-                    "(in high quality between the samples too); silence stays silence")
+                    "bring each file's peak to DB dBFS (0 or below), measured on the 44.1 kHz signal "
+                    "before its rounding to 16 bits; silence stays silence")
         ->option_text ("DB");
     app.add_option ("--trim", signalOptions.trimDb,
                     "remove leading and trailing audio under DB dBFS on every channel, keeping 5 ms before the "

@@ -105,15 +105,18 @@ void ConvertCommand::describeSignalOptions (CLI::App& app)
                     "channel alone")
         ->option_text ("auto|mix|left|right")->check (CLI::IsMember ({ "auto", "mix", "left", "right" }));
     app.add_option ("--mono-threshold", signalOptions.monoThresholdDb,
-                    "for --mono auto: how far under the signal the channels' difference must lie (default -60)")
+                    "for --mono auto: how far under the signal the channels' difference must lie (default "
+                    + juce::String (SignalOptions().monoThresholdDb).toStdString() + ")")
         ->option_text ("DB");
     app.add_option ("--normalize", signalOptions.normaliseDb,
                     "bring each file's peak to DB dBFS (0 or below), measured on the 44.1 kHz signal "
                     "before its rounding to 16 bits; silence stays silence")
         ->option_text ("DB");
     app.add_option ("--trim", signalOptions.trimDb,
-                    "remove leading and trailing audio under DB dBFS on every channel, keeping 5 ms before the "
-                    "first sound and 20 ms after the last; a file silent throughout is kept whole")
+                    "remove leading and trailing audio under DB dBFS on every channel, keeping "
+                    + std::to_string (SignalShaper::trimMarginBeforeMs) + " ms before the first sound and "
+                    + std::to_string (SignalShaper::trimMarginAfterMs) + " ms after the last; a file silent "
+                    "throughout is kept whole")
         ->option_text ("DB");
 }
 

@@ -44,10 +44,12 @@ public:
         bool silent = false;            // nothing reached the trim level (or, normalising, nothing but zeros)
     };
 
-    /** 5 ms before the first sound and 20 ms after the last, at 44.1 kHz:
-        an attack's start and a tail's fade stay whole. */
-    static constexpr int trimMarginBefore = 221;
-    static constexpr int trimMarginAfter = 882;
+    /** The margins that trimming keeps before the first sound and after the
+        last, so that an attack's start and a tail's fade stay whole; in
+        frames at 44.1 kHz, rounded up. */
+    static constexpr int trimMarginBeforeMs = 5, trimMarginAfterMs = 20;
+    static constexpr int trimMarginBefore = (44100 * trimMarginBeforeMs + 999) / 1000;
+    static constexpr int trimMarginAfter = (44100 * trimMarginAfterMs + 999) / 1000;
 
     /** numChannels: the signal's; length: its frames; fullScale: the
         largest sample value that the caller's quantiser takes without

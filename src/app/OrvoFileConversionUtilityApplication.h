@@ -7,6 +7,7 @@
 #include "InstanceLock.h"
 #include "MainMenuModel.h"
 #include "MainWindow.h"
+#include "UserSettings.h"
 
 /** The application object: owns the long-lived pieces of the program, builds
     the main window and performs the seven application commands. */
@@ -33,6 +34,9 @@ public:
         table queues them; nothing while a batch runs. */
     void addFiles();
     void bringMainWindowToFront();
+
+    /** File > "Options…": the choices for the next batch, remembered between starts. */
+    void showOptions();
     void openUserGuide();
 
     /** The guide's location below the user's Documents folder. */
@@ -46,9 +50,11 @@ public:
     AboutWindow* getAboutWindow() noexcept                         { return aboutWindow.get(); }
     MainMenuModel* getMenuModel() noexcept                         { return menuModel.get(); }
     double& getProgress() noexcept                                 { return progress; }
+    UserSettings* getSettings() noexcept                           { return settings.get(); }
 
 private:
     std::unique_ptr<InstanceLock> instanceLock;
+    std::unique_ptr<UserSettings> settings;
     juce::ActionBroadcaster actionBroadcaster;
     std::unique_ptr<MainMenuModel> menuModel;
     juce::WeakReference<MainWindow> mainWindow;

@@ -3,6 +3,8 @@
 #include "filelist/FileNameText.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -15,9 +17,10 @@ namespace
     /** The paths of a folder's children, their names' bytes as the file system
         gives them. Not File::findChildFiles: its iterator overruns the heap
         when it decodes some names that are not UTF-8 (see FileNameText). */
-    juce::StringArray listFolder (const juce::File& folder)
+    juce::StringArray listFolder (const juce::File& folder, int& error)
     {
         juce::StringArray paths;
+        error = 0;
 
        #if JUCE_WINDOWS
         for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
@@ -41,6 +44,10 @@ namespace
 
             closedir (dir);
         }
+        else
+        {
+            error = errno;
+        }
        #endif
 
         return paths;
@@ -48,7 +55,8 @@ namespace
 
     /** Linux lists a folder in the order of a hash, so each folder's children
         are put in natural order first. */
-    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found)
+    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found,
+                       const DropSearch::ProblemHandler& problem)
     {
         struct Child
         {
@@ -57,8 +65,13 @@ namespace
 
         std::vector<Child> children;
 
-        for (auto& path : listFolder (folder))
+        int error = 0;
+
+        for (auto& path : listFolder (folder, error))
             children.push_back ({ FileNameText::getReadableFileName (path), path });
+
+        if (error != 0 && problem != nullptr)
+            problem (folder, strerror (error));
 
         std::sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
         {
@@ -72,11 +85,22 @@ namespace
         {
             const auto file = juce::File::createFileWithoutCheckingPath (child.path);
 
+           #if ! JUCE_WINDOWS
+            // Past the system's limit a path cannot be opened or even looked at.
+            if (child.path.getNumBytesAsUTF8() >= PATH_MAX)
+            {
+                if (problem != nullptr)
+                    problem (file, strerror (ENAMETOOLONG));
+
+                continue;
+            }
+           #endif
+
             if (file.isDirectory())
             {
                 // A link back up the tree or to a large folder elsewhere would
                 // queue the same files again and again, or search the whole disk.
-                if (! file.isSymbolicLink() && ! searchFolder (file, found))
+                if (! file.isSymbolicLink() && ! searchFolder (file, found, problem))
                     return false;
             }
             else if (! found (file))
@@ -126,13 +150,14 @@ void DropSearch::cancel() noexcept
     cancelledThrough = lastAdded.load();
 }
 
-bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found)
+bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
+                         const ProblemHandler& problem)
 {
     for (auto& path : paths)
     {
         const juce::File file (path);
 
-        if (! (file.isDirectory() ? searchFolder (file, found) : found (file)))
+        if (! (file.isDirectory() ? searchFolder (file, found, problem) : found (file)))
             return false;
     }
 

@@ -47,8 +47,12 @@ public:
         their names ("Kick 2" before "Kick 10") and a subfolder's files where
         the subfolder stands, so that the same tree gives the same order on
         every file system. A link to a folder is not entered. Calls found for
-        each file until it returns false; returns whether it went through. */
-    static bool search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found);
+        each file until it returns false; returns whether it went through.
+        A folder that cannot be listed, and a path past the system's limit,
+        go to problem (when given) with the system's reason. */
+    using ProblemHandler = std::function<void (const juce::File& file, const juce::String& reason)>;
+    static bool search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
+                        const ProblemHandler& problem = nullptr);
 
     /** Files in the first slice of a drop; a later slice holds at least this
         many, and as many as the drop's slices before it together. */

@@ -80,7 +80,7 @@ void FileQueue::removeAllListeners()
     listeners.clear();
 }
 
-void FileQueue::addFiles (const juce::StringArray& paths)
+void FileQueue::addFiles (const juce::StringArray& paths, const DropSearch::ProblemHandler& problem)
 {
     juce::Array<juce::File> files;
 
@@ -88,7 +88,7 @@ void FileQueue::addFiles (const juce::StringArray& paths)
     {
         files.add (file);
         return true;
-    });
+    }, problem);
 
     appendFiles (files);
 }

@@ -2,6 +2,7 @@
 
 #include "FileQueueEntry.h"
 #include "OutputNameAllocator.h"
+#include "DropSearch.h"
 
 #include <deque>
 #include <memory>
@@ -9,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-class DropSearch;
 
 /** The ordered list of input files waiting to be converted, each with its
     output name.
@@ -56,8 +56,9 @@ public:
     /** Queues dropped files and the audio files found in dropped folders (see
         DropSearch::search for the order), leaving out files of other kinds,
         Mac "._" companions and files already queued, then names every entry
-        once. Notifies once if anything was queued. */
-    void addFiles (const juce::StringArray& paths);
+        once. Notifies once if anything was queued. A folder that cannot be
+        searched, and a path past the system's limit, go to problem when given. */
+    void addFiles (const juce::StringArray& paths, const DropSearch::ProblemHandler& problem = nullptr);
     void addFile (const juce::File& file);
 
     /** Queues a drop as addFiles does, but on the queue's search thread, and

@@ -97,11 +97,12 @@ TEST_F (ApplicationFixture, CommandTable)
 
     juce::Array<juce::CommandID> ids;
     app->getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200030, 0x200040, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200030, 0x200040, 0x200045, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
 
     struct Row { juce::CommandID id; const char* name; int key; };
     const Row rows[] = { { addFilesCommand, "Add Files\xe2\x80\xa6", 'o' },
-                         { convertCommand, "Convert", 0 }, { quitCommand, "Quit", 'q' },
+                         { convertCommand, "Convert", 0 }, { optionsCommand, "Options\xe2\x80\xa6", 0 },
+                         { quitCommand, "Quit", 'q' },
                          { aboutCommand, "About", 0 }, { minimizeCommand, "Minimize", 'm' },
                          { bringToFrontCommand, "Bring to Front", 0 }, { openUserGuideCommand, "Open User Guide", 0 } };
 

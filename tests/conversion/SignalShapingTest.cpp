@@ -422,6 +422,9 @@ TEST (SignalOptions, ValuesOutOfRangeAreNamed)
         { "normalise to NaN", [] (SignalOptions& o) { o.normalise = true; o.normaliseDb = std::nan (""); }, false },
         { "trim above 0 dBFS", [] (SignalOptions& o) { o.trim = true; o.trimDb = 3.0; }, false },
         { "trim at -60 dBFS", [] (SignalOptions& o) { o.trim = true; o.trimDb = -60.0; }, true },
+        { "trim under -120 dBFS", [] (SignalOptions& o) { o.trim = true; o.trimDb = -121.0; }, false },
+        { "normalise to -60 dBFS", [] (SignalOptions& o) { o.normalise = true; o.normaliseDb = -60.0; }, true },
+        { "normalise under -60 dBFS", [] (SignalOptions& o) { o.normalise = true; o.normaliseDb = -61.0; }, false },
         { "a mono threshold of 0 dB", [] (SignalOptions& o) { o.monoThresholdDb = 0.0; }, false },
     };
 

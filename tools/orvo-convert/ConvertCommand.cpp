@@ -3,6 +3,7 @@
 #include "TerminalText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -98,6 +99,11 @@ void ConvertCommand::describeOptions (CLI::App& app)
 
 void ConvertCommand::describeSignalOptions (CLI::App& app)
 {
+    const auto range = [] (double low, double high)
+    {
+        return "(" + juce::String (low, 0).toStdString() + " to " + juce::String (high, 0).toStdString() + ")";
+    };
+
     app.add_option ("--mono", monoText,
                     "auto: a file whose channels carry one signal becomes mono (identical channels, or every "
                     "channel's largest difference from their mean at least --mono-threshold under the mean's "
@@ -109,11 +115,12 @@ void ConvertCommand::describeSignalOptions (CLI::App& app)
                     + juce::String (SignalOptions().monoThresholdDb).toStdString() + ")")
         ->option_text ("DB");
     app.add_option ("--normalize", signalOptions.normaliseDb,
-                    "bring each file's peak to DB dBFS (0 or below), measured on the 44.1 kHz signal "
-                    "before its rounding to 16 bits; silence stays silence")
+                    "bring each file's peak to DB dBFS " + range (SignalOptions::minNormaliseDb, SignalOptions::maxNormaliseDb)
+                    + ", measured on the 44.1 kHz signal before its rounding to 16 bits; silence stays silence")
         ->option_text ("DB");
     app.add_option ("--trim", signalOptions.trimDb,
-                    "remove leading and trailing audio under DB dBFS on every channel, keeping "
+                    "remove leading and trailing audio under DB dBFS " + range (SignalOptions::minTrimDb, SignalOptions::maxTrimDb)
+                    + " on every channel, keeping "
                     + std::to_string (SignalShaper::trimMarginBeforeMs) + " ms before the first sound and "
                     + std::to_string (SignalShaper::trimMarginAfterMs) + " ms after the last; a file silent "
                     "throughout is kept whole")
@@ -221,20 +228,29 @@ int ConvertCommand::run (const juce::StringArray& arguments)
     }
 
     // Exactly as a drop: the queue applies the extensions, the folder search,
-    // the duplicates and the output names.
+    // the duplicates and the output names. What cannot be searched at all is
+    // reported by name and counted as failed.
     juce::StringArray absolutePaths;
 
     for (auto& path : paths)
     {
-        if (! resolve (path).exists())
-            printError ("orvo-convert: " + TerminalText::escape (path) + " does not exist");
+        const auto file = resolve (path);
 
-        absolutePaths.add (resolve (path).getFullPathName());
+        if (! file.exists() && ! file.isSymbolicLink())
+            searchProblems.push_back ({ file, "does not exist" });
+        else
+            absolutePaths.add (file.getFullPathName());
     }
 
-    queue.addFiles (absolutePaths);
+    queue.addFiles (absolutePaths, [this] (const juce::File& file, const juce::String& reason)
+    {
+        searchProblems.push_back ({ file, "cannot be searched (" + reason + ")" });
+    });
 
-    if (queue.getNumEntries() == 0)
+    for (auto& problem : searchProblems)
+        printError ("orvo-convert: " + TerminalText::escape (problem.first.getFullPathName()) + " " + problem.second);
+
+    if (queue.getNumEntries() == 0 && searchProblems.empty())
     {
         printError ("orvo-convert: no audio files to convert");
         return success;
@@ -252,7 +268,7 @@ int ConvertCommand::dryRun()
                   << (output.exists() ? "exists" : "new") << std::endl;
     }
 
-    return success;
+    return searchProblems.empty() ? success : failure;
 }
 
 bool ConvertCommand::shouldWrite (const juce::File& output)
@@ -387,6 +403,18 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
                 doneChanged.wait_for (lock, std::chrono::milliseconds (100));
             }
 
+            // Stopped conversions end after their block; a read that the
+            // system keeps waiting (a stalled network file system) must not
+            // keep the command from ending. Nothing is committed meanwhile,
+            // and what a worker had begun stays a temporary file that the
+            // next batch into the folder removes.
+            if (interruptRequested && juce::Time::getMillisecondCounter() - interruptTime.load() > interruptGraceMs)
+            {
+                clearProgressLine();
+                printError ("orvo-convert: interrupted");
+                std::_Exit (interrupted);
+            }
+
             drawProgressLine (tasks, (int) i);
         }
 
@@ -461,6 +489,9 @@ int ConvertCommand::convertAll()
                         << (signalOptions.trim ? ",trimmed_start,trimmed_end" : "") << "\n";
     }
 
+    for (auto& problem : searchProblems)
+        recordName (problem.first, {}, "failed", problem.second);
+
     const auto entries = queue.getEntries();
     BatchStep step (outputFolder, entries, signalOptions);
     batchStep = &step;
@@ -495,7 +526,7 @@ int ConvertCommand::convertAll()
     batchStep = nullptr;
     clearProgressLine();
 
-    int converted = 0, skipped = 0, failures = 0;
+    int converted = 0, skipped = 0, failures = (int) searchProblems.size();
 
     for (auto& task : tasks)
     {
@@ -525,6 +556,9 @@ int ConvertCommand::convertAll()
 
 void ConvertCommand::interrupt() noexcept
 {
+    if (! interruptRequested)
+        interruptTime = juce::Time::getMillisecondCounter();
+
     interruptRequested = true;
 
     if (auto* step = batchStep.load())

@@ -85,7 +85,10 @@ private:
     std::vector<std::string> pathTexts;
 
     FileQueue queue;
+    std::vector<std::pair<juce::File, juce::String>> searchProblems;   // inputs that could not be searched, and why
     std::atomic<bool> interruptRequested { false };
+    std::atomic<juce::uint32> interruptTime { 0 };
+    static constexpr juce::uint32 interruptGraceMs = 3000;
     std::atomic<BatchStep*> batchStep { nullptr };
 
     // The workers tell the reporting thread that a task is done.

@@ -211,6 +211,7 @@ void ConverterController::startConversion()
         waitForThreadToExit (-1);
 
     batchStep = std::make_unique<BatchStep> (folder, batchEntries);
+    fileConverter.setQuality (options.quality);
 
     startTimer (1);
 

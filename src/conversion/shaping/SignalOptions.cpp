@@ -1,20 +1,19 @@
 #include "conversion/shaping/SignalOptions.h"
 
-#include <cmath>
 
 juce::String SignalOptions::getProblem() const
 {
-    // Levels far under the 16-bit floor mean nothing, and NaN compares false with everything.
-    constexpr double lowest = -200.0;
+    // Written so that NaN, which compares false with everything, is refused too.
+    const auto range = [] (double low, double high) { return juce::String (low, 0) + " to " + juce::String (high, 0); };
 
-    if (! (monoThresholdDb < 0.0 && monoThresholdDb >= lowest))
-        return "the mono threshold is a level in dB below 0 (for example -60)";
+    if (! (monoThresholdDb >= minMonoThresholdDb && monoThresholdDb < 0.0))
+        return "the mono threshold is a level in dB from " + juce::String (minMonoThresholdDb, 0) + " to below 0 (for example -60)";
 
-    if (normalise && ! (normaliseDb <= 0.0 && normaliseDb >= lowest))
-        return "the normalisation peak is a level in dBFS of 0 or below (for example -0.3)";
+    if (normalise && ! (normaliseDb >= minNormaliseDb && normaliseDb <= maxNormaliseDb))
+        return "the normalisation peak is a level from " + range (minNormaliseDb, maxNormaliseDb) + " dBFS (for example -0.3)";
 
-    if (trim && ! (trimDb <= 0.0 && trimDb >= lowest))
-        return "the trim level is a level in dBFS of 0 or below (for example -60)";
+    if (trim && ! (trimDb >= minTrimDb && trimDb <= maxTrimDb))
+        return "the trim level is a level from " + range (minTrimDb, maxTrimDb) + " dBFS (for example -60)";
 
     return {};
 }

@@ -33,6 +33,11 @@ struct SignalOptions
     bool trim = false;
     double trimDb = -60.0;
 
+    /** The ranges of the levels, for the command and the window alike. */
+    static constexpr double minNormaliseDb = -60.0, maxNormaliseDb = 0.0;
+    static constexpr double minTrimDb = -120.0, maxTrimDb = 0.0;
+    static constexpr double minMonoThresholdDb = -120.0;   // up to, not including, 0
+
     bool changesSignal() const noexcept { return mono != Mono::keep || normalise || trim; }
 
     /** Why a value is out of range, or empty when every value is usable. */

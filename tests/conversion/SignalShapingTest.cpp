@@ -400,10 +400,17 @@ TEST_F (ShapingFixture, TwoThreadsGiveTheSameBytesAsOne)
         EXPECT_NEAR (one.peakDb(), options.normalise ? options.normaliseDb : -20.0, 0.05);
     }
 
-    const auto shaped = convert (in, allOptions(), Quality::device, 2);
-    EXPECT_TRUE (shaped.shaping.madeMono);
-    EXPECT_NEAR ((double) shaped.shaping.trimmedStart, 44100.0 - SignalShaper::trimMarginBefore, 50.0);
-    EXPECT_NEAR ((double) shaped.shaping.trimmedEnd, 2 * 44100.0 - SignalShaper::trimMarginAfter, 50.0);
+    // The high quality's second pass decodes and resamples again too.
+    for (auto quality : bothQualities)
+    {
+        SCOPED_TRACE (nameOf (quality));
+        const auto shaped = convert (in, allOptions(), quality, 2);
+        EXPECT_TRUE (shaped.shaping.madeMono);
+        EXPECT_NEAR (shaped.peakDb(), -0.3, 0.01);
+        EXPECT_NEAR ((double) shaped.shaping.trimmedStart, 44100.0 - SignalShaper::trimMarginBefore, 50.0);
+        EXPECT_NEAR ((double) shaped.shaping.trimmedEnd, 2 * 44100.0 - SignalShaper::trimMarginAfter, 50.0);
+        EXPECT_EQ (shaped.frames() + shaped.shaping.trimmedStart + shaped.shaping.trimmedEnd, 30 * 44100);
+    }
 }
 
 TEST (SignalOptions, ValuesOutOfRangeAreNamed)

@@ -181,9 +181,17 @@ void OrvoFileConversionUtilityApplication::showOptions()
         return;
 
     settings->setOptions (options);
+    applyOptions (options);
+}
 
-    if (auto* stillThere = mainWindow.get())
-        stillThere->getController()->setBatchOptions (options);
+void OrvoFileConversionUtilityApplication::applyOptions (const BatchOptions& options)
+{
+    // The table shows the names that the batch will write.
+    if (fileQueue != nullptr)
+        fileQueue->setAsciiNames (options.asciiNames);
+
+    if (auto* window = mainWindow.get())
+        window->getController()->setBatchOptions (options);
 }
 
 void OrvoFileConversionUtilityApplication::showAboutWindow()
@@ -275,6 +283,7 @@ void OrvoFileConversionUtilityApplication::createMainWindow()
     auto convertedFilesList = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
     auto controller = std::make_unique<ConverterController> (*fileQueue, *convertedFilesList, progress, actionBroadcaster);
     controller->setBatchOptions (settings->getOptions());
+    fileQueue->setAsciiNames (settings->getOptions().asciiNames);
 
     // The folder chooser opens where the last batch went, and remembers this one's.
     controller->setFolderChoice ([settingsFile = settings->getFile()]

@@ -37,6 +37,7 @@ public:
 
     /** File > "Options…": the choices for the next batch, remembered between starts. */
     void showOptions();
+    void applyOptions (const BatchOptions& options);
     void openUserGuide();
 
     /** The guide's location below the user's Documents folder. */

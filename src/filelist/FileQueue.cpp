@@ -126,6 +126,7 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop)
     // under the lock each time, so that none lands after the clear that
     // cancelled it.
     std::vector<OutputNameAllocator::Request> requests;
+    OutputNameAllocator::Options options;
     juce::StringArray fresh;
     juce::uint64 versionNamed = 0;
 
@@ -141,13 +142,14 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop)
             return;
 
         requests = makeRequests();
+        options = nameOptions;
         versionNamed = version;
     }
 
     for (auto& path : fresh)
         requests.push_back ({ sourceNameOf (path), {} });
 
-    const auto names = OutputNameAllocator::allocate (requests);
+    const auto names = OutputNameAllocator::allocate (requests, options);
 
     {
         // The duplicate test and the append are one step, so that two threads
@@ -222,7 +224,7 @@ std::vector<OutputNameAllocator::Request> FileQueue::makeRequests() const
 
 void FileQueue::nameEntries()
 {
-    applyNames (OutputNameAllocator::allocate (makeRequests()));
+    applyNames (OutputNameAllocator::allocate (makeRequests(), nameOptions));
 }
 
 void FileQueue::applyNames (const juce::StringArray& names)
@@ -400,6 +402,28 @@ void FileQueue::clear()
     }
 
     notifyListeners();
+}
+
+void FileQueue::setAsciiNames (bool asciiNames)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (nameOptions.asciiNames == asciiNames)
+            return;
+
+        // A slice of a drop named meanwhile sees the version change and is named again.
+        nameOptions.asciiNames = asciiNames;
+        nameEntries();
+    }
+
+    notifyListeners();
+}
+
+bool FileQueue::getAsciiNames() const
+{
+    const juce::ScopedLock sl (lock);
+    return nameOptions.asciiNames;
 }
 
 void FileQueue::notifyListeners()

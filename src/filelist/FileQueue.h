@@ -96,6 +96,12 @@ public:
         of its files is queued after this. */
     void clear();
 
+    /** Derives the names from the file names spelled in plain ASCII (off at
+        first; see OutputNameAllocator::Options). Turning it on or off names
+        every entry again, except those with fixed names, and notifies. */
+    void setAsciiNames (bool asciiNames);
+    bool getAsciiNames() const;
+
     /** Calls every listener, the last added first. */
     void notifyListeners();
 
@@ -108,7 +114,8 @@ public:
     /** The extensions of the input formats, ".wav" and so on. */
     static const juce::StringArray& getAcceptedExtensions();
 
-    /** The printable characters that makeLegalName removes (control characters go too). */
+    /** The printable characters that makeLegalName removes (control characters
+        and the characters that are not drawn go too). */
     static const juce::String legalNameCharacters;
 
     static constexpr int maxOutputNameLength = OutputNameAllocator::maxLength;
@@ -136,6 +143,7 @@ private:
     juce::CriticalSection notifyLock;   // held while the listeners are called
     juce::Array<FileQueueListener*> listeners;
     std::deque<Slot> slots;   // a batch takes from the front
+    OutputNameAllocator::Options nameOptions;
     juce::uint64 version = 0;   // counts every change of the slots, names included
 
     // Kept with the slots, so that a drop of many files or a batch that puts

@@ -271,5 +271,16 @@ check "shaped: silent file kept whole" [ "$(soxi -s shapeout/quiet.wav)" -eq 132
 check "left: status" status_is 0
 check "left: only the mono column" grep -q "^input,output,outcome,reason,mono$" left.csv
 
+# Names in other scripts spelled in ASCII on request, and as they are without it.
+mkdir -p scripts scriptsout
+for n in "Café Grün" "キック01" "🥁crash" "🥁"; do
+    cp kit.wav "scripts/$n.wav"
+done
+"$tool" --ascii-names --overwrite -o scriptsout scripts >/dev/null 2>err; status=$?
+check "ascii names: status" status_is 0
+check "ascii names: transliterated" [ "$(ls scriptsout | LC_ALL=C sort | tr '\n' ' ')" = "CafeGrun.wav Sample.wav crash.wav kikku01.wav " ]
+"$tool" --dry-run -o scriptsout scripts >list; status=$?
+check "ascii names: off by default" [ "$(cut -f2 list | LC_ALL=C sort | tr '\n' ' ')" = "CaféGrün.wav キック01.wav 🥁.wav 🥁crash.wav " ]
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

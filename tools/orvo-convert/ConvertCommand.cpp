@@ -91,6 +91,9 @@ void ConvertCommand::describeOptions (CLI::App& app)
                     "input passes through unchanged, other 44.1 kHz input is only dithered; overs between "
                     "samples are clipped and their count is reported")
         ->option_text ("device|high")->check (CLI::IsMember ({ "device", "high" }));
+    app.add_flag ("--ascii-names", asciiNames,
+                  "spell every output name in plain ASCII before it is chosen: other scripts in Latin letters, "
+                  "accents left off (for players that show a card's short names)");
     app.add_flag ("-q,--quiet", quiet,
                   "no progress line and no line per converted or skipped file; failures are still reported");
     describeSignalOptions (app);
@@ -242,6 +245,7 @@ int ConvertCommand::run (const juce::StringArray& arguments)
             absolutePaths.add (file.getFullPathName());
     }
 
+    queue.setAsciiNames (asciiNames);
     queue.addFiles (absolutePaths, [this] (const juce::File& file, const juce::String& reason)
     {
         searchProblems.push_back ({ file, "cannot be searched (" + reason + ")" });

@@ -74,7 +74,7 @@ private:
     std::unique_ptr<juce::FileOutputStream> namesMapStream;
     juce::StringArray paths;
     ExistingOutputPolicy policy;
-    bool dryRunOnly = false, quiet = false, overwriteExisting = false, skipExisting = false;
+    bool dryRunOnly = false, quiet = false, overwriteExisting = false, skipExisting = false, asciiNames = false;
     int jobs = 0;
     FileConverter::Quality quality = FileConverter::Quality::device;
     SignalOptions signalOptions;

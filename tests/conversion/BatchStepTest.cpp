@@ -305,3 +305,43 @@ TEST_F (BatchStepFixture, AnOutputOf4GiBIsRefusedByNameOnFatOnly)
     fat = false;
     EXPECT_EQ (step.checkRoom ({ small, huge }), juce::String());
 }
+
+TEST_F (BatchStepFixture, EveryFileOfABatchIsShapedAndItsOutcomeSaysHow)
+{
+    // A stereo file with the same signal in both channels, silent before and
+    // after a quiet stretch; and a file of digital silence.
+    const auto stereo = inputs.getFile().getChildFile ("same.wav");
+    writeFile (stereo, 2, 30000, 44100.0, 16, [] (int, int frame) { return frame >= 10000 && frame < 20000 ? 0.25f : 0.0f; });
+    const auto silent = inputs.getFile().getChildFile ("silent.wav");
+    writeFile (silent, 2, 30000, 44100.0, 16, [] (int, int) { return 0.0f; });
+    const FileQueueEntry first { stereo.getFullPathName(), "same" };
+    const juce::Array<FileQueueEntry> entries { first, { silent.getFullPathName(), "silent" } };
+
+    SignalOptions options;
+    options.mono = SignalOptions::Mono::automatic;
+    options.normalise = true;
+    options.normaliseDb = 0.0;
+    options.trim = true;
+    BatchStep step (outputs.getFile(), entries, options);
+
+    const auto shaped = step.convert (entries[0], converter);
+    ASSERT_EQ (shaped.result, Result::converted);
+    EXPECT_TRUE (shaped.shaping.madeMono);
+    EXPECT_NEAR (shaped.shaping.gainDb, 12.04, 0.01);
+    EXPECT_EQ (shaped.shaping.trimmedStart, 10000 - SignalShaper::trimMarginBefore);
+    EXPECT_EQ (shaped.shaping.trimmedEnd, 10000 - SignalShaper::trimMarginAfter);
+    EXPECT_EQ (shaped.describeShaping(), "made mono, +12.04 dB, trimmed " + juce::String (shaped.shaping.trimmedStart)
+                                         + " + " + juce::String (shaped.shaping.trimmedEnd) + " frames");
+
+    const auto quiet = step.convert (entries[1], converter);
+    ASSERT_EQ (quiet.result, Result::converted);
+    EXPECT_EQ (quiet.describeShaping(), "silent throughout, made mono");
+    EXPECT_EQ (readBytes (out ("silent")).getSize(), 44u + 30000u * 2u);
+
+    // A batch without options converts plainly, with the same converter.
+    BatchStep plain (outputs.getFile(), entries);
+    const auto again = plain.convert (entries[0], converter);
+    ASSERT_EQ (again.result, Result::converted);
+    EXPECT_TRUE (again.describeShaping().isEmpty());
+    EXPECT_EQ (readBytes (out ("same")).getSize(), 44u + 30000u * 4u);
+}

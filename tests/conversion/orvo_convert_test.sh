@@ -261,6 +261,32 @@ check "kit: names map lists each" [ "$(grep -c ',converted,' kit.csv)" -eq "$inp
 check "kit: names unique ignoring case" [ "$(cut -d, -f2 kit.csv | tail -n +2 | tr A-Z a-z | sort -u | wc -l)" -eq "$inputs" ]
 check "kit: names of at most 8 characters" [ -z "$(ls kitout | sed 's/\.wav$//' | awk 'length > 8')" ]
 
+# Shaping for the player: usage errors convert nothing; the report and the
+# names map say what was done to each file.
+mkdir -p shape shapeout
+sox -n -r 48000 -b 16 -c 2 shape/same.wav synth 0.3 sine 200 gain -20 pad 0.5 0.5
+sox -n -r 48000 -b 16 -c 2 shape/wide.wav synth 0.3 sine 200 sine 300 gain -20
+sox -n -r 48000 -b 16 -c 2 shape/quiet.wav synth 0.3 sine 200 gain -100
+for bad in "--normalize 0.5" "--normalize=+1" "--trim 3" "--mono stereo" "--mono" "--mono-threshold 0" "--normalize loud"; do
+    # shellcheck disable=SC2086
+    "$tool" -o shapeout $bad shape >/dev/null 2>err; status=$?
+    check "usage error for '$bad'" status_is 2
+    check "nothing converted for '$bad'" [ -z "$(ls shapeout)" ]
+done
+"$tool" -o shapeout --mono auto --normalize -0.3 --trim -60 --names-map shape.csv shape >log 2>err; status=$?
+check "shaped: status" status_is 0
+check "shaped: made mono and trimmed" grep -q "same.wav -> $work/shapeout/same.wav (made mono, +[0-9.]* dB, trimmed 21830 + 21168 frames)$" log
+check "shaped: kept stereo" grep -q "wide.wav (+[0-9.]* dB)$" log
+check "shaped: silent file warned" grep -q "quiet.wav -> .*(silent throughout.*)$" log
+check "shaped: map columns" grep -q "^input,output,outcome,reason,path,mono,gain_db,trimmed_start,trimmed_end$" shape.csv
+check "shaped: map of the mono file" grep -q "^$work/shape/same.wav,same.wav,converted,,same.wav,yes,[0-9.]*,21830,21168$" shape.csv
+check "shaped: map of the silent file" grep -q "^$work/shape/quiet.wav,quiet.wav,converted,silent throughout,quiet.wav,no,[0-9.]*,0,0$" shape.csv
+check "shaped: mono output" [ "$(soxi -c shapeout/same.wav)" -eq 1 ]
+check "shaped: silent file kept whole" [ "$(soxi -s shapeout/quiet.wav)" -eq 13230 ]
+"$tool" -o shapeout --overwrite --mono left --names-map left.csv shape/wide.wav >/dev/null 2>&1; status=$?
+check "left: status" status_is 0
+check "left: only the mono column filled" grep -q "^$work/shape/wide.wav,wide.wav,converted,,wide.wav,yes,,,$" left.csv
+
 # Names in other scripts spelled in ASCII on request, and as they are without it.
 mkdir -p scripts scriptsout
 for n in "Café Grün" "キック01" "🥁crash" "🥁"; do

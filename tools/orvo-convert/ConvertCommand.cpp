@@ -100,7 +100,60 @@ void ConvertCommand::describeOptions (CLI::App& app)
                   "accents left off (for players that show a card's short names)");
     app.add_flag ("-q,--quiet", quiet,
                   "no progress line and no line per converted or skipped file; failures are still reported");
+    describeSignalOptions (app);
     app.add_option ("PATH", pathTexts, "audio files and folders to convert")->option_text ("...")->required();
+}
+
+void ConvertCommand::describeSignalOptions (CLI::App& app)
+{
+    const auto range = [] (double low, double high)
+    {
+        return "(" + juce::String (low, 0).toStdString() + " to " + juce::String (high, 0).toStdString() + ")";
+    };
+
+    app.add_option ("--mono", monoText,
+                    "auto: a file whose channels carry one signal becomes mono (identical channels, or every "
+                    "channel's largest difference from their mean at least --mono-threshold under the mean's "
+                    "peak); mix: every file becomes the mean of its channels; left, right: the first or second "
+                    "channel alone")
+        ->option_text ("auto|mix|left|right")->check (CLI::IsMember ({ "auto", "mix", "left", "right" }));
+    app.add_option ("--mono-threshold", signalOptions.monoThresholdDb,
+                    "for --mono auto: how far under the signal the channels' difference must lie (default "
+                    + juce::String (SignalOptions().monoThresholdDb).toStdString() + ")")
+        ->option_text ("DB");
+    app.add_option ("--normalize", signalOptions.normaliseDb,
+                    "bring each file's peak to DB dBFS " + range (SignalOptions::minNormaliseDb, SignalOptions::maxNormaliseDb)
+                    + ", measured on the 44.1 kHz signal before its rounding to 16 bits; silence stays silence")
+        ->option_text ("DB");
+    app.add_option ("--trim", signalOptions.trimDb,
+                    "remove leading and trailing audio under DB dBFS " + range (SignalOptions::minTrimDb, SignalOptions::maxTrimDb)
+                    + " on every channel, keeping "
+                    + std::to_string (SignalShaper::trimMarginBeforeMs) + " ms before the first sound and "
+                    + std::to_string (SignalShaper::trimMarginAfterMs) + " ms after the last; a file silent "
+                    "throughout is kept whole")
+        ->option_text ("DB");
+}
+
+NamesMap::Record::Shaping ConvertCommand::getSignalColumns (const SignalShaper::Outcome* shaping) const
+{
+    NamesMap::Record::Shaping columns;
+
+    if (shaping == nullptr)
+        return columns;
+
+    if (signalOptions.mono != SignalOptions::Mono::keep)
+        columns.mono = shaping->madeMono ? "yes" : "no";
+
+    if (signalOptions.normalise)
+        columns.gainDb = juce::String (shaping->gainDb, 2);
+
+    if (signalOptions.trim)
+    {
+        columns.trimmedStart = juce::String (shaping->trimmedStart);
+        columns.trimmedEnd = juce::String (shaping->trimmedEnd);
+    }
+
+    return columns;
 }
 
 juce::String ConvertCommand::getUsage()
@@ -158,6 +211,13 @@ bool ConvertCommand::parseArguments (const juce::StringArray& arguments)
                                  : skipExisting      ? ExistingOutputPolicy::Mode::skip
                                                      : ExistingOutputPolicy::Mode::ask);
     quality = qualityText == "high" ? FileConverter::Quality::high : FileConverter::Quality::device;
+
+    SignalOptions::parseMono (juce::String (monoText), signalOptions.mono);
+    signalOptions.normalise = app.count ("--normalize") > 0;
+    signalOptions.trim = app.count ("--trim") > 0;
+
+    if (const auto problem = signalOptions.getProblem(); problem.isNotEmpty() && usageProblem.isEmpty())
+        usageProblem = problem;
 
     if (jobs == 0)
         jobs = BatchStep::getNumCores();
@@ -313,10 +373,11 @@ bool ConvertCommand::shouldWrite (const juce::File& output)
     }
 }
 
-void ConvertCommand::recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason)
+void ConvertCommand::recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason,
+                                 const SignalShaper::Outcome* shaping)
 {
     if (namesMap != juce::File())
-        names.set (entry, outcome, reason);
+        names.set (entry, outcome, reason, getSignalColumns (shaping));
 }
 
 void ConvertCommand::failed (const FileQueueEntry& entry, const BatchStep::Outcome& outcome)
@@ -448,12 +509,21 @@ void ConvertCommand::runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>
                 if (task.outcome.result == BatchStep::Outcome::Result::converted)
                 {
                     const auto clipped = task.outcome.clippedSamples;
-                    const auto note = clipped > 0 ? juce::String (clipped) + (clipped == 1 ? " sample" : " samples") + " clipped"
-                                                  : juce::String();
+                    auto note = clipped > 0 ? juce::String (clipped) + (clipped == 1 ? " sample" : " samples") + " clipped"
+                                            : juce::String();
+
+                    // The silent file's warning goes to the map's reason too; the rest has columns there.
+                    const auto& shaping = task.outcome.shaping;
+                    const auto shaped = task.outcome.describeShaping();
+                    const auto shown = note.isEmpty() ? shaped : shaped.isEmpty() ? note : shaped + ", " + note;
+
+                    if (shaping.silent)
+                        note = note.isEmpty() ? "silent throughout" : "silent throughout, " + note;
+
                     report ("Converted " + TerminalText::escape (input.getFullPathName())
                             + " -> " + TerminalText::escape (output.getFullPathName())
-                            + (note.isNotEmpty() ? " (" + note + ")" : juce::String()));
-                    recordName (entry, "converted", note);
+                            + (shown.isNotEmpty() ? " (" + shown + ")" : juce::String()));
+                    recordName (entry, "converted", note, &shaping);
                 }
                 else if (task.outcome.result == BatchStep::Outcome::Result::failed)
                 {
@@ -477,7 +547,7 @@ int ConvertCommand::convertAll()
         recordName ({ problem.first.getFullPathName(), {} }, "failed", problem.second);
 
     const auto entries = queue.getEntries();
-    BatchStep step (outputFolder, entries);
+    BatchStep step (outputFolder, entries, signalOptions);
     batchStep = &step;
 
     std::vector<std::unique_ptr<Task>> tasks;

@@ -53,6 +53,11 @@ private:
 
     /** Declares every option on the parser, bound to this command's settings. */
     void describeOptions (CLI::App& app);
+
+    /** The options that shape the signal (mono, normalise, trim), and their
+        names-map columns, empty unless one was given. */
+    void describeSignalOptions (CLI::App& app);
+    NamesMap::Record::Shaping getSignalColumns (const SignalShaper::Outcome* shaping) const;
     bool parseArguments (const juce::StringArray& arguments);
     int prepareBatch (const juce::StringArray& absolutePaths);
     int dryRun();
@@ -60,7 +65,8 @@ private:
     bool shouldWrite (const juce::File& output);
     void runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks);
     void failed (const FileQueueEntry& entry, const BatchStep::Outcome& outcome);
-    void recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {});
+    void recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {},
+                     const SignalShaper::Outcome* shaping = nullptr);
 
     void report (const juce::String& line);
     void drawProgressLine (const std::vector<std::unique_ptr<Task>>& tasks, int reported);
@@ -74,10 +80,11 @@ private:
     bool keepFolders = false, update = false;
     int jobs = 0;
     FileConverter::Quality quality = FileConverter::Quality::device;
+    SignalOptions signalOptions;
     juce::String usageProblem, helpText;
 
     // What the parser fills in, before it becomes the settings above.
-    std::string folderText, namesMapText, qualityText;
+    std::string folderText, namesMapText, qualityText, monoText;
     std::vector<std::string> pathTexts;
 
     FileQueue queue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/FileConverter.h"
+#include "conversion/shaping/SignalOptions.h"
 
 /** What the user chose for the next batch in the window: the same choices as
     orvo-convert's options. The defaults convert exactly as the window always
@@ -20,13 +21,34 @@ struct BatchOptions
     bool namesMapInOutputFolder = false;
 
     // The ranges that a value must be in; the command refuses the same.
-    static constexpr double minNormalizePeakDb = -60.0, maxNormalizePeakDb = 0.0;
-    static constexpr double minTrimThresholdDb = -120.0, maxTrimThresholdDb = 0.0;
+    static constexpr double minNormalizePeakDb = SignalOptions::minNormaliseDb, maxNormalizePeakDb = SignalOptions::maxNormaliseDb;
+    static constexpr double minTrimThresholdDb = SignalOptions::minTrimDb, maxTrimThresholdDb = SignalOptions::maxTrimDb;
 
     /** The file that the names map is kept in, in the output folder. */
     static constexpr const char* namesMapFileName = "names-map.csv";
 
     bool isDefault() const noexcept   { return *this == BatchOptions(); }
+
+    /** The choices that shape the signal, as the batch step takes them. */
+    SignalOptions getSignalOptions() const noexcept
+    {
+        SignalOptions signal;
+
+        switch (mono)
+        {
+            case Mono::off:       signal.mono = SignalOptions::Mono::keep; break;
+            case Mono::automatic: signal.mono = SignalOptions::Mono::automatic; break;
+            case Mono::mix:       signal.mono = SignalOptions::Mono::mix; break;
+            case Mono::left:      signal.mono = SignalOptions::Mono::left; break;
+            case Mono::right:     signal.mono = SignalOptions::Mono::right; break;
+        }
+
+        signal.normalise = normalize;
+        signal.normaliseDb = normalizePeakDb;
+        signal.trim = trim;
+        signal.trimDb = trimThresholdDb;
+        return signal;
+    }
 
     bool operator== (const BatchOptions& other) const noexcept
     {

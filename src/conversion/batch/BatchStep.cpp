@@ -39,8 +39,9 @@ namespace
     }
 }
 
-BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries)
-    : folder (outputFolder)
+BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
+                      const SignalOptions& options)
+    : folder (outputFolder), signalOptions (options)
 {
     for (auto& entry : batchEntries)
     {
@@ -288,6 +289,8 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         return outcome;
     }
 
+    converter.setSignalOptions (signalOptions);
+
     try
     {
         if (! converter.convertFile (input, output))
@@ -306,6 +309,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
 
         claim.kept = true;
         outcome.clippedSamples = converter.getNumClippedSamples();
+        outcome.shaping = converter.getShaping();
         outcome.result = Outcome::Result::converted;
         return outcome;
     }
@@ -335,4 +339,23 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
 
     outcome.result = Outcome::Result::failed;
     return outcome;
+}
+
+juce::String BatchStep::Outcome::describeShaping() const
+{
+    juce::StringArray parts;
+
+    if (shaping.silent)
+        parts.add ("silent throughout");
+
+    if (shaping.madeMono)
+        parts.add ("made mono");
+
+    if (shaping.gainDb != 0.0)
+        parts.add ((shaping.gainDb > 0.0 ? "+" : "") + juce::String (shaping.gainDb, 2) + " dB");
+
+    if (shaping.trimmedStart > 0 || shaping.trimmedEnd > 0)
+        parts.add ("trimmed " + juce::String (shaping.trimmedStart) + " + " + juce::String (shaping.trimmedEnd) + " frames");
+
+    return parts.joinIntoString (", ");
 }

@@ -34,18 +34,26 @@ public:
         juce::String report;        // what the window's error dialog says
         juce::String systemReason;  // why, where known: the system's words for a failed write, or what the input is
         juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
+        SignalShaper::Outcome shaping;   // made mono, gain, trimmed frames, silent
 
         /** The report followed by the system's reason, where there is one. */
         juce::String getFullReport() const
         {
             return systemReason.isEmpty() ? report : report + " (" + systemReason + ")";
         }
+
+        /** What the shaping did, for a report line: "made mono, +3.20 dB,
+            trimmed 1200 + 300 frames", or "silent throughout"; empty when
+            it did nothing. */
+        juce::String describeShaping() const;
     };
 
     /** The processor cores that a batch may use: one job per core by default. */
     static int getNumCores();
 
-    BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries);
+    /** signalOptions: what every conversion of the batch does to the signal. */
+    BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
+               const SignalOptions& signalOptions = {});
     ~BatchStep() = default;
 
     juce::File getOutputFile (const FileQueueEntry& entry) const   { return getOutputFile (folder, entry); }
@@ -98,6 +106,7 @@ private:
     bool makeFolder (const juce::File& output, juce::String& reason);
 
     const juce::File folder;
+    const SignalOptions signalOptions;
     std::set<Identity> inputs, written;
     std::set<juce::String> claimed;   // outputs taken by this batch, case folded (a FAT card ignores case)
 

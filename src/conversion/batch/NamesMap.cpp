@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 const juce::StringArray NamesMap::columns { "input", "output", "outcome", "reason", "path" };
+const juce::StringArray NamesMap::shapingColumns { "mono", "gain_db", "trimmed_start", "trimmed_end" };
 
 namespace
 {
@@ -233,6 +234,7 @@ bool NamesMap::read (const juce::File& file, juce::String& problem)
         record.input = field (row, "input");
         record.outcome = field (row, "outcome");
         record.reason = field (row, "reason");
+        record.shaping = { field (row, "mono"), field (row, "gain_db"), field (row, "trimmed_start"), field (row, "trimmed_end") };
         const auto output = field (row, "output");
         record.outputPath = hasPath ? field (row, "path") : output;
 
@@ -327,10 +329,11 @@ juce::String NamesMap::getInputOf (const juce::String& outputPath) const
     return found != lastInputs.end() ? found->second : juce::String();
 }
 
-void NamesMap::set (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason)
+void NamesMap::set (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason,
+                    const Record::Shaping& shaping)
 {
     Record record { entry.inputPath, entry.outputName.isEmpty() ? juce::String() : entry.getRelativeOutputPath(),
-                    outcome, reason, 0 };
+                    outcome, reason, 0, shaping };
     const auto listed = byInput.emplace (bytesOf (entry.inputPath), records.size());
 
     if (listed.second)
@@ -341,8 +344,20 @@ void NamesMap::set (const FileQueueEntry& entry, const juce::String& outcome, co
 
 juce::String NamesMap::toText() const
 {
+    // The shaping columns only in a map where some file was shaped.
+    bool shaped = false;
+
+    for (auto& stored : records)
+    {
+        const auto& shaping = stored.record.shaping;
+
+        if ((stored.ofThisRun || ! stored.dropped)
+            && (shaping.mono.isNotEmpty() || shaping.gainDb.isNotEmpty() || shaping.trimmedStart.isNotEmpty() || shaping.trimmedEnd.isNotEmpty()))
+            shaped = true;
+    }
+
     juce::String text;
-    text << columns.joinIntoString (",") << "\n";
+    text << columns.joinIntoString (",") << (shaped ? "," + shapingColumns.joinIntoString (",") : juce::String()) << "\n";
 
     for (auto& stored : records)
     {
@@ -351,7 +366,13 @@ juce::String NamesMap::toText() const
 
         const auto& r = stored.record;
         text << toField (r.input) << "," << toField (r.outputPath.fromLastOccurrenceOf ("/", false, false)) << ","
-             << toField (r.outcome) << "," << toField (r.reason) << "," << toField (r.outputPath) << "\n";
+             << toField (r.outcome) << "," << toField (r.reason) << "," << toField (r.outputPath);
+
+        if (shaped)
+            text << "," << toField (r.shaping.mono) << "," << toField (r.shaping.gainDb) << ","
+                 << toField (r.shaping.trimmedStart) << "," << toField (r.shaping.trimmedEnd);
+
+        text << "\n";
     }
 
     return text;

@@ -19,6 +19,11 @@
         outcome  converted, skipped, failed or up to date
         reason   a failure's report, the count of clipped samples, or empty
         path     the output's path below the output folder, "Drums/Kits/KICK.wav"
+        mono, gain_db, trimmed_start, trimmed_end
+                 what shaping did to the file: "yes" or "no" where mono was
+                 asked for, the gain applied in dB where it was normalised,
+                 the frames trimmed from its start and end; empty otherwise.
+                 Only in a map where some file was shaped.
 
     A field that a spreadsheet would take for a formula (it starts with "=",
     "+", "-" or "@") or that starts with "'" is written quoted after an extra
@@ -41,6 +46,12 @@ public:
         juce::String outputPath;   // below the output folder: folder names, "/", file name with ".wav"; empty if none
         juce::String outcome, reason;
         int line = 0;              // where it was read; 0 for a record of this run
+
+        /** The shaping columns, as written. */
+        struct Shaping
+        {
+            juce::String mono, gainDb, trimmedStart, trimmedEnd;
+        } shaping;
 
         /** The entry with the output's folder and name. */
         FileQueueEntry toEntry() const;
@@ -65,7 +76,8 @@ public:
     /** Puts this run's record of an input in place of its earlier one; an
         entry without an output name (an input that could not be searched)
         is listed with empty output fields. */
-    void set (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {});
+    void set (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {},
+              const Record::Shaping& shaping = {});
 
     /** The whole map as text: the records of this run and the earlier ones
         that getGivenNames kept (their inputs exist, their outputs are their
@@ -84,8 +96,9 @@ public:
     /** One field as the map writes it. */
     static juce::String toField (const juce::String& text);
 
-    /** The heading line's columns, in order. */
-    static const juce::StringArray columns;
+    /** The heading line's columns, in order; the shaping columns follow them
+        in a map where some file was shaped. */
+    static const juce::StringArray columns, shapingColumns;
 
 private:
     struct Stored

@@ -186,9 +186,12 @@ void OrvoFileConversionUtilityApplication::showOptions()
 
 void OrvoFileConversionUtilityApplication::applyOptions (const BatchOptions& options)
 {
-    // The table shows the names that the batch will write.
+    // The table shows the names (and folders) that the batch will write.
     if (fileQueue != nullptr)
+    {
         fileQueue->setAsciiNames (options.asciiNames);
+        fileQueue->setKeepFolders (options.keepFolders);
+    }
 
     if (auto* window = mainWindow.get())
         window->getController()->setBatchOptions (options);
@@ -284,6 +287,7 @@ void OrvoFileConversionUtilityApplication::createMainWindow()
     auto controller = std::make_unique<ConverterController> (*fileQueue, *convertedFilesList, progress, actionBroadcaster);
     controller->setBatchOptions (settings->getOptions());
     fileQueue->setAsciiNames (settings->getOptions().asciiNames);
+    fileQueue->setKeepFolders (settings->getOptions().keepFolders);
 
     // The folder chooser opens where the last batch went, and remembers this one's.
     controller->setFolderChoice ([settingsFile = settings->getFile()]

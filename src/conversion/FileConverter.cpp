@@ -252,6 +252,13 @@ private:
     bool kept = false;
 };
 
+void FileConverter::writeHeader (OutputFile& file, int numChannels, juce::int64 numFrames)
+{
+    const auto dataSize = (juce::uint64) numFrames * (juce::uint64) numChannels * bitsPerSample / 8;
+    const auto header = WavFileHeader::create (numChannels, outputRate, bitsPerSample, dataSize);
+    file.write (header.getData(), header.getSize());
+}
+
 void FileConverter::checkInputWhole (const InputFile& input)
 {
     if (input.wasShortened())
@@ -310,10 +317,8 @@ bool FileConverter::convertFile (InputFile& input, const juce::File& output, Inp
     shaper.decide();
 
     const auto outputChannels = shaper.getNumOutputChannels();
-    const auto dataSize = (juce::uint64) shaper.getOutputLength() * (juce::uint64) outputChannels * bitsPerSample / 8;
     OutputFile file (output);
-    const auto header = WavFileHeader::create (outputChannels, outputRate, bitsPerSample, dataSize);
-    file.write (header.getData(), header.getSize());
+    writeHeader (file, outputChannels, shaper.getOutputLength());
 
     const PcmFrames write = [&] (const juce::int16* frames, int numFrames)
     {
@@ -596,10 +601,8 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
     shaper.decide();
 
     const auto outputChannels = shaper.getNumOutputChannels();
-    const auto dataSize = (juce::uint64) shaper.getOutputLength() * (juce::uint64) outputChannels * bitsPerSample / 8;
     OutputFile file (output);
-    const auto header = WavFileHeader::create (outputChannels, outputRate, bitsPerSample, dataSize);
-    file.write (header.getData(), header.getSize());
+    writeHeader (file, outputChannels, shaper.getOutputLength());
 
     std::vector<juce::int16> littleEndian;
     const HighQualityResampler::Output write = [&] (const juce::int16* frames, int numFrames)

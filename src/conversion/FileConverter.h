@@ -26,6 +26,8 @@
     does not grow with the file's length and an existing output survives an
     abort or a failure intact.
 */
+class OutputFile;
+
 class FileConverter : public juce::ActionListener
 {
 public:
@@ -146,6 +148,9 @@ private:
     /** Throws InputFileInvalid if the input became shorter while it was read:
         its missing part would otherwise be written as silence. */
     static void checkInputWhole (const InputFile& input);
+
+    /** The player's header for that many frames, the first bytes of the output. */
+    static void writeHeader (OutputFile& file, int numChannels, juce::int64 numFrames);
     static constexpr const char* shortenedReason = "the file became shorter while it was read";
 
     /** The device's resampling of a whole reader, to exactly one of the

@@ -9,14 +9,7 @@ tool=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-passes=0
-
-check() {  # description, condition...
-    description=$1; shift
-    if "$@"; then passes=$((passes + 1)); else echo "FAIL: $description" >&2; failures=$((failures + 1)); fi
-}
-status_is() { [ "$status" -eq "$1" ]; }
+. "$(cd "$(dirname "$0")" && pwd)/shell_test_lib.sh"
 has_no_control_bytes() { ! LC_ALL=C grep -q "$(printf '[\001-\010\013-\037\177]')" "$1"; }
 
 mkdir -p in out
@@ -87,14 +80,10 @@ sox -n -r 48000 -b 16 -c 2 in2.wav synth 600 sine 440 gain -6
 mkdir -p in2 out2 && mv in2.wav in2/long.wav
 "$tool" -o out2 in2 >/dev/null 2>err &
 pid=$!
-tries=0
-while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q long.wav && [ $tries -lt 600 ]; do
-    sleep 0.05; tries=$((tries + 1))
-done
+wait_until_reading $pid long.wav
 kill -TERM $pid
 wait $pid; status=$?
 check "SIGTERM: interrupted status" status_is 130
 check "SIGTERM: no output, no temporary file" [ -z "$(ls -A out2)" ]
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -8,14 +8,7 @@ tool=$1
 work=$(mktemp -d)
 trap 'for m in small ro; do umount "$work/$m" 2>/dev/null; done; rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-passes=0
-
-check() {  # description, condition...
-    description=$1; shift
-    if "$@"; then passes=$((passes + 1)); else echo "FAIL: $description" >&2; failures=$((failures + 1)); fi
-}
-status_is() { [ "$status" -eq "$1" ]; }
+. "$(cd "$(dirname "$0")" && pwd)/shell_test_lib.sh"
 lacks() { ! grep -q "$@"; }
 unchanged() { ls -lR --time-style=full-iso card > card.now; cmp -s card.before card.now; }
 
@@ -98,10 +91,7 @@ sox -n -r 48000 -b 16 -c 2 lib/Long/long.wav synth 600 sine 440 gain -6
 cp map.csv map.before
 "$tool" --keep-folders --names-map map.csv --update -o card lib >/dev/null 2>&1 &
 pid=$!
-tries=0
-while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q long.wav && [ $tries -lt 600 ]; do
-    sleep 0.05; tries=$((tries + 1))
-done
+wait_until_reading $pid long.wav
 kill -INT $pid
 wait $pid; status=$?
 check "interrupted: status" status_is 130
@@ -175,5 +165,4 @@ if mount -t tmpfs -o size=48k orvo-small small 2>/dev/null; then
     check "read-only: said" grep -q "^Error: $work/ro$" err && grep -q "^is on a read-only file system$" err
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

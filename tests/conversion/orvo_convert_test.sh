@@ -8,14 +8,7 @@ tool=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-passes=0
-
-check() {  # description, condition...
-    description=$1; shift
-    if "$@"; then passes=$((passes + 1)); else echo "FAIL: $description" >&2; failures=$((failures + 1)); fi
-}
-status_is() { [ "$status" -eq "$1" ]; }
+. "$(cd "$(dirname "$0")" && pwd)/shell_test_lib.sh"
 size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
 
 mkdir -p in/deeper out
@@ -85,10 +78,7 @@ mkdir -p in3 out3 && mv long.wav in3/
 "$tool" -o out3 in3 >/dev/null 2>err &
 pid=$!
 # Interrupt once it reads the input, not before its handler is in place.
-tries=0
-while ! ls -l /proc/$pid/fd 2>/dev/null | grep -q long.wav && [ $tries -lt 600 ]; do
-    sleep 0.05; tries=$((tries + 1))
-done
+wait_until_reading $pid long.wav
 kill -INT $pid
 wait $pid; status=$?
 check "interrupted status" status_is 130
@@ -298,5 +288,4 @@ check "ascii names: transliterated" [ "$(ls scriptsout | LC_ALL=C sort | tr '\n'
 "$tool" --dry-run -o scriptsout scripts >list; status=$?
 check "ascii names: off by default" [ "$(cut -f2 list | LC_ALL=C sort | tr '\n' ' ')" = "CaféGrün.wav キック01.wav 🥁.wav 🥁crash.wav " ]
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

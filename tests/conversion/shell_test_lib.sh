@@ -1,0 +1,26 @@
+# Shared by the command's shell tests (sourced): counted checks, and a wait on
+# the state a signal test needs.
+
+failures=0
+passes=0
+
+check() {  # description, condition...
+    description=$1; shift
+    if "$@"; then passes=$((passes + 1)); else echo "FAIL: $description" >&2; failures=$((failures + 1)); fi
+}
+status_is() { [ "$status" -eq "$1" ]; }
+
+# Waits until the process has the named input open (its handlers are in place
+# by then), bounded by minutes for a failure, never a schedule.
+wait_until_reading() {  # pid, file name
+    tries=0
+    while ! ls -l "/proc/$1/fd" 2>/dev/null | grep -q "$2" && [ $tries -lt 3000 ]; do
+        sleep 0.05; tries=$((tries + 1))
+    done
+}
+
+# The summary line and the status of the whole test.
+finish() {
+    echo "$passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+}

@@ -845,6 +845,66 @@ TEST_F (ShutdownTest, DuringAConversionStopsAfterTheCurrentBlockAndLeavesNoFile)
     }
 }
 
+// With helpers converting side by side: every one of them stops after its
+// block and is joined before the controller goes; no file, whole or partial.
+TEST_F (ShutdownTest, DuringAParallelBatchStopsEveryHelperAndLeavesNoFile)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto copy = inputs.getFile().getChildFile ("long " + juce::String (i) + ".wav");
+        ASSERT_TRUE (longInput->getFile().getChildFile ("long.wav").copyFileTo (copy));
+        queue.addFile (copy);
+    }
+
+    controller->setNumJobs (2);
+    ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
+
+    // Both helpers are held inside their files until the shutdown.
+    std::atomic<int> held { 0 };
+    struct Count : public FileConverter::ProgressListener
+    {
+        explicit Count (std::atomic<int>& n) : count (n) {}
+        void progressChanged (const double&) override
+        {
+            if (juce::Thread::getCurrentThread() != nullptr)
+            {
+                const auto name = juce::Thread::getCurrentThread()->getThreadName();
+                const juce::ScopedLock sl (lock);
+
+                if (! names.contains (name))
+                {
+                    names.add (name);
+                    ++count;
+                }
+            }
+        }
+        std::atomic<int>& count;
+        juce::CriticalSection lock;
+        juce::StringArray names;
+    } count (held);
+
+    WorkerGate gate (0.05);
+    controller->getFileConverter().addListener (&gate);
+    controller->getFileConverter().addListener (&count);
+    broadcaster.sendActionMessage (getMessageString (MessageType::convert));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return held.load() == 2 && gate.hasReached(); }));
+    ASSERT_LT (readProgress (progress), 1.0);
+
+    shutDown();
+    MessageLoop::runFor (100);
+
+    {
+        const juce::ScopedLock sl (count.lock);
+        count.names.sort (false);
+        EXPECT_EQ (count.names, juce::StringArray ("File Convert Helper 1", "File Convert Helper 2"));
+    }
+
+    EXPECT_EQ (outputs.getFile().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 0);
+    EXPECT_TRUE (shown.empty());
+    EXPECT_EQ (completions.count, 0);
+    EXPECT_EQ (list.getText(), "");
+}
+
 TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
 {
     for (auto* title : { "File Exists", "Error Writing File", "Conversion Complete" })

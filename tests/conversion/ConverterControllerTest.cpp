@@ -845,6 +845,28 @@ TEST_F (ShutdownTest, DuringAConversionStopsAfterTheCurrentBlockAndLeavesNoFile)
     }
 }
 
+/** The names of the threads that reported a conversion's progress. */
+struct HelperNames : public FileConverter::ProgressListener
+{
+    void progressChanged (const double&) override
+    {
+        if (auto* thread = juce::Thread::getCurrentThread())
+        {
+            const juce::ScopedLock sl (lock);
+            names.addIfNotAlreadyThere (thread->getThreadName());
+        }
+    }
+
+    int size() const
+    {
+        const juce::ScopedLock sl (lock);
+        return names.size();
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray names;
+};
+
 // With helpers converting side by side: every one of them stops after its
 // block and is joined before the controller goes; no file, whole or partial.
 TEST_F (ShutdownTest, DuringAParallelBatchStopsEveryHelperAndLeavesNoFile)
@@ -860,34 +882,13 @@ TEST_F (ShutdownTest, DuringAParallelBatchStopsEveryHelperAndLeavesNoFile)
     ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
 
     // Both helpers are held inside their files until the shutdown.
-    std::atomic<int> held { 0 };
-    struct Count : public FileConverter::ProgressListener
-    {
-        explicit Count (std::atomic<int>& n) : count (n) {}
-        void progressChanged (const double&) override
-        {
-            if (juce::Thread::getCurrentThread() != nullptr)
-            {
-                const auto name = juce::Thread::getCurrentThread()->getThreadName();
-                const juce::ScopedLock sl (lock);
-
-                if (! names.contains (name))
-                {
-                    names.add (name);
-                    ++count;
-                }
-            }
-        }
-        std::atomic<int>& count;
-        juce::CriticalSection lock;
-        juce::StringArray names;
-    } count (held);
+    HelperNames count;
 
     WorkerGate gate (0.05);
     controller->getFileConverter().addListener (&gate);
     controller->getFileConverter().addListener (&count);
     broadcaster.sendActionMessage (getMessageString (MessageType::convert));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return held.load() == 2 && gate.hasReached(); }));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return count.size() == 2 && gate.hasReached(); }));
     ASSERT_LT (readProgress (progress), 1.0);
 
     shutDown();
@@ -903,6 +904,38 @@ TEST_F (ShutdownTest, DuringAParallelBatchStopsEveryHelperAndLeavesNoFile)
     EXPECT_TRUE (shown.empty());
     EXPECT_EQ (completions.count, 0);
     EXPECT_EQ (list.getText(), "");
+}
+
+// "Abort" stops the files that the helpers are converting at that moment;
+// the batch goes on with the next ones.
+TEST_F (ShutdownTest, AbortStopsTheHelpersCurrentFilesOnly)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto copy = inputs.getFile().getChildFile ("long" + juce::String (i) + ".wav");
+        ASSERT_TRUE (longInput->getFile().getChildFile ("long.wav").copyFileTo (copy));
+        queue.addFile (copy);
+    }
+
+    controller->setNumJobs (2);
+    HelperNames count;
+    WorkerGate gate (0.05);
+    controller->getFileConverter().addListener (&gate);
+    controller->getFileConverter().addListener (&count);
+
+    ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
+    broadcaster.sendActionMessage (getMessageString (MessageType::convert));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return count.size() == 2 && gate.hasReached(); }));
+
+    broadcaster.sendActionMessage (getMessageString (MessageType::abort));
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
+    gate.release();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return completions.count == 1 && ! controller->isThreadRunning(); }));
+
+    EXPECT_EQ (list.getText(), "long2.wav\nlong3.wav\n");
+    EXPECT_FALSE (output ("long0").exists());
+    EXPECT_FALSE (output ("long1").exists());
+    EXPECT_EQ (titles(), juce::StringArray ("Conversion Complete"));
 }
 
 TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)

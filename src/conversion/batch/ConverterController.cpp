@@ -132,6 +132,14 @@ void ConverterController::actionListenerCallback (const juce::String& message)
     {
         isConverting = false;
     }
+    else if (message == getMessageString (MessageType::abort))
+    {
+        // The member converter hears it itself; the helpers' converters through here.
+        const juce::ScopedLock sl (helpersLock);
+
+        if (auto* helpers = activeHelpers.load())
+            helpers->abortCurrent();
+    }
 }
 
 void ConverterController::buttonClicked (juce::Button* button)
@@ -407,13 +415,22 @@ bool ConverterController::convertInParallel (int jobs)
                                    if (auto* h = activeHelpers.load())
                                        raiseProgress ((numSettled + h->getFilesDone()) / numFiles);
                                });
-    activeHelpers = &helpers;
+    {
+        const juce::ScopedLock sl (helpersLock);
+        activeHelpers = &helpers;
+    }
 
+    // Forgotten before the helpers go, so that no "Abort" reaches them then.
     struct Forget
     {
-        ~Forget() { helpers = nullptr; }
+        ~Forget()
+        {
+            const juce::ScopedLock sl (lock);
+            helpers = nullptr;
+        }
         std::atomic<ConversionHelpers*>& helpers;
-    } forget { activeHelpers };
+        juce::CriticalSection& lock;
+    } forget { activeHelpers, helpersLock };
 
     const auto settle = [&]
     {

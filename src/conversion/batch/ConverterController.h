@@ -185,7 +185,8 @@ private:
     bool outOfSpace = false;             // the batch ended on a full output file system
     int numJobs = 0;
     std::atomic<int> numSettled { 0 };   // files skipped or refused without a helper
-    std::atomic<ConversionHelpers*> activeHelpers { nullptr };
+    std::atomic<ConversionHelpers*> activeHelpers { nullptr };   // during a batch with helpers
+    juce::CriticalSection helpersLock;   // held to set or clear it, and to use it on the message thread
 
     // Names appended by the worker and taken by the timer callback, which adds
     // them at the list's end: the list is never rewritten as a batch grows.

@@ -4,9 +4,11 @@
 //   - a drop of a folder of many short samples through the X drag-and-drop
 //     protocol: the time until the table shows every row, and the longest
 //     time the message thread went without serving a timer meanwhile;
-//   - a batch of one-second files converted in the window beside
-//     orvo-convert --jobs 1 on the same files, and the time per file in the
-//     first and the last tenth of the window's batch.
+//   - a batch of four-second files (48 kHz, 24-bit, stereo) converted in
+//     the window beside orvo-convert with its defaults (a job per core, as
+//     the window) on the same files: the ratio of the two times, the time
+//     per file in each quarter of the window's batch, and the share of a
+//     core that the message thread used meanwhile.
 //
 // Not a test: it prints the figures beside their goals. Settings come from
 // the environment (see bench/window.sh).
@@ -57,14 +59,14 @@ namespace
         return juce::Time::getMillisecondCounterHiRes() / 1000.0;
     }
 
-    /** A WAV of a sine tone, 16-bit. */
-    void writeTone (const juce::File& file, double seconds, double rate, int channels)
+    /** A WAV of a sine tone. */
+    void writeTone (const juce::File& file, double seconds, double rate, int channels, int bits = 16)
     {
         file.getParentDirectory().createDirectory();
         file.deleteFile();
         juce::WavAudioFormat wav;
         auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
         ASSERT_NE (writer, nullptr);
         stream.release();
 
@@ -147,15 +149,7 @@ namespace
                  + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
     }
 
-    /** The median of a part of the per-file times: robust against the other
-        work of a shared machine, which a mean over a few hundred files is not. */
-    double median (std::vector<double> times)
-    {
-        std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
-        return times[times.size() / 2];
-    }
-
-    /** When the batch's converter last reported progress: the end of its last file. */
+    /** When a converter of the batch last reported progress: the end of its last file. */
     struct LastReport : public FileConverter::ProgressListener
     {
         void progressChanged (const double&) override  { at = nowSeconds(); }
@@ -248,14 +242,15 @@ TEST_F (WindowBenchmark, BatchBesideTheCommandLine)
     const int runs = juce::jmax (1, setting ("ORVO_BENCH_RUNS", 3));
     const int rate = setting ("ORVO_BENCH_RATE", 48000);
     const int channels = setting ("ORVO_BENCH_CHANNELS", 2);
-    const auto seconds = setting ("ORVO_BENCH_MILLISECONDS", 1000) / 1000.0;
+    const int bits = setting ("ORVO_BENCH_BITS", 24);
+    const auto seconds = setting ("ORVO_BENCH_MILLISECONDS", 4000) / 1000.0;
     const auto tool = juce::SystemStats::getEnvironmentVariable ("ORVO_CONVERT", {});
     ASSERT_TRUE (juce::File (tool).existsAsFile()) << "ORVO_CONVERT names no program";
 
     const auto folder = workFolder().getChildFile ("batch-" + juce::String (rate) + "-" + juce::String (channels)
-                                                   + "-" + juce::String (seconds));
+                                                   + "-" + juce::String (bits) + "-" + juce::String (seconds));
     const auto original = workFolder().getChildFile ("sample.wav");
-    writeTone (original, seconds, rate, channels);
+    writeTone (original, seconds, rate, channels, bits);
 
     juce::StringArray paths;
 
@@ -275,7 +270,8 @@ TEST_F (WindowBenchmark, BatchBesideTheCommandLine)
         return windowOut;
     });
 
-    double bestWindow = 1.0e9, bestTool = 1.0e9, firstTenth = 0.0, lastTenth = 0.0, batchStall = 0.0, batchCpu = 0.0;
+    double bestWindow = 1.0e9, bestTool = 1.0e9, batchStall = 0.0, batchCpu = 0.0, bestRatio = 1.0e9;
+    std::vector<double> bestQuarters;
     double leastWindowCpu = 1.0e9, leastToolCpu = 1.0e9;
 
     for (int run = 0; run < runs; ++run)
@@ -316,25 +312,27 @@ TEST_F (WindowBenchmark, BatchBesideTheCommandLine)
         ASSERT_EQ (windowOut.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), files);
         const auto windowTime = endedAt - chosenAt;
 
-        std::vector<double> perFile;
+        // The time per file of each quarter: from the take of its first file
+        // to the take of the next quarter's first (the batch's end for the last).
+        std::vector<double> quarters;
         {
             const std::lock_guard<std::mutex> guard (takes.lock);
             ASSERT_EQ ((int) takes.times.size(), files);
 
-            for (size_t i = 1; i < takes.times.size(); ++i)
-                perFile.push_back (takes.times[i] - takes.times[i - 1]);
+            for (int q = 0; q < 4; ++q)
+            {
+                const auto begin = (size_t) (files * q / 4), end = (size_t) (files * (q + 1) / 4);
+                const auto endTime = end < takes.times.size() ? takes.times[end] : endedAt;
+                quarters.push_back (end > begin ? (endTime - takes.times[begin]) / (double) (end - begin) : 0.0);
+            }
         }
-
-        const auto tenth = (long) juce::jmax ((size_t) 1, perFile.size() / 10);
-        const auto first = median ({ perFile.begin(), perFile.begin() + tenth });
-        const auto last = median ({ perFile.end() - tenth, perFile.end() });
 
         toolOut.deleteRecursively();
         toolOut.createDirectory();
         juce::ChildProcess command;
         const auto toolCpuBefore = cpuSeconds (RUSAGE_CHILDREN);
         const auto toolStart = nowSeconds();
-        ASSERT_TRUE (command.start (juce::StringArray { tool, "--jobs", "1", "--quiet", "--overwrite",
+        ASSERT_TRUE (command.start (juce::StringArray { tool, "--quiet", "--overwrite",
                                                         "-o", toolOut.getFullPathName(), folder.getFullPathName() }, 0));
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! command.isRunning(); }, 3600000));
         const auto toolTime = nowSeconds() - toolStart;
@@ -342,32 +340,35 @@ TEST_F (WindowBenchmark, BatchBesideTheCommandLine)
         EXPECT_EQ (command.getExitCode(), 0u);
         ASSERT_EQ (toolOut.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), files);
 
-        std::printf ("Run %d: window %.2f s (CPU %.2f s), orvo-convert --jobs 1 %.2f s (CPU %.2f s); "
-                     "median per file %.3f ms in the first tenth, %.3f ms in the last\n",
-                     run + 1, windowTime, windowCpu, toolTime, toolCpu, first * 1000.0, last * 1000.0);
+        std::printf ("Run %d: window %.2f s (CPU %.2f s), orvo-convert %.2f s (CPU %.2f s), ratio %.2f; "
+                     "per file by quarter %.2f, %.2f, %.2f, %.2f ms; message thread busy %.0f %%\n",
+                     run + 1, windowTime, windowCpu, toolTime, toolCpu, windowTime / toolTime,
+                     quarters[0] * 1000.0, quarters[1] * 1000.0, quarters[2] * 1000.0, quarters[3] * 1000.0,
+                     100.0 * messageThreadCpu / windowTime);
         std::fflush (stdout);
 
         if (windowTime < bestWindow)
         {
             bestWindow = windowTime;
-            firstTenth = first;
-            lastTenth = last;
+            bestQuarters = quarters;
             batchCpu = messageThreadCpu;
         }
 
         bestTool = juce::jmin (bestTool, toolTime);
+        bestRatio = juce::jmin (bestRatio, windowTime / toolTime);
         leastWindowCpu = juce::jmin (leastWindowCpu, windowCpu);
         leastToolCpu = juce::jmin (leastToolCpu, toolCpu);
     }
 
-    std::printf ("Batch of %d files of %.2f s (%d Hz, %d channels), best of %d: window %.2f s, orvo-convert --jobs 1 %.2f s, "
-                 "ratio %.2f (goal <= 1.20)\n",
-                 files, seconds, rate, channels, runs, bestWindow, bestTool, bestWindow / bestTool);
-    std::printf ("CPU time of the batch, least of %d: window %.2f s, orvo-convert --jobs 1 %.2f s, ratio %.2f\n",
+    std::printf ("Batch of %d files of %.2f s (%d Hz, %d-bit, %d channels), best of %d: window %.2f s, orvo-convert %.2f s, "
+                 "ratio %.2f, best ratio within one run %.2f (goal <= 1.20)\n",
+                 files, seconds, rate, bits, channels, runs, bestWindow, bestTool, bestWindow / bestTool, bestRatio);
+    std::printf ("CPU time of the batch, least of %d: window %.2f s, orvo-convert %.2f s, ratio %.2f\n",
                  runs, leastWindowCpu, leastToolCpu, leastWindowCpu / leastToolCpu);
-    std::printf ("Median per file in the window (fastest run): first tenth %.3f ms, last tenth %.3f ms, ratio %.2f (goal <= 1.10)\n",
-                 firstTenth * 1000.0, lastTenth * 1000.0, lastTenth / firstTenth);
-    std::printf ("During the window's batches: longest message-thread stall %.0f ms; message thread busy %.0f %% of the fastest\n",
+    std::printf ("Per file in the window by quarter (fastest run): %.2f, %.2f, %.2f, %.2f ms; last to first %.2f (goal <= 1.10)\n",
+                 bestQuarters[0] * 1000.0, bestQuarters[1] * 1000.0, bestQuarters[2] * 1000.0, bestQuarters[3] * 1000.0,
+                 bestQuarters[3] / bestQuarters[0]);
+    std::printf ("During the window's batches: longest message-thread stall %.0f ms; message thread busy %.0f %% of the fastest (goal <= 20 %%)\n",
                  batchStall * 1000.0, 100.0 * batchCpu / bestWindow);
     std::fflush (stdout);
 }

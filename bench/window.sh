@@ -4,16 +4,17 @@
 #   - a drop of a folder of 20,000 short samples: the time until the table
 #     shows every row, and the longest stall of the message thread meanwhile
 #     (goal: under 250 ms);
-#   - a batch of 2,000 one-second files in the window beside
-#     orvo-convert --jobs 1 on the same files (goal: the window at most 1.2
-#     times the command line's time), and the time per file in the first and
-#     last tenth of the window's batch (goal: the last at most 1.1 times the
-#     first).
+#   - a batch of 2,000 four-second 48 kHz 24-bit stereo files in the window
+#     beside orvo-convert with its defaults on the same files, both a job per
+#     core (goal: the window at most 1.2 times the command line's time), the
+#     time per file in each quarter of the window's batch (goal: the last at
+#     most 1.1 times the first), and the message thread's share of a core
+#     meanwhile (goal: at most a fifth).
 #   ORVO_BENCH_DIR          work folder, kept between runs (default: a temporary one)
 #   ORVO_BENCH_DROP_FILES   files in the dropped folder (default 20000)
-#   ORVO_BENCH_BATCH_FILES  one-second files in the batch (default 2000)
-#   ORVO_BENCH_MILLISECONDS, ORVO_BENCH_RATE, ORVO_BENCH_CHANNELS
-#                           their length and format (default 1000 ms, 48000 Hz, 2)
+#   ORVO_BENCH_BATCH_FILES  files in the batch (default 2000)
+#   ORVO_BENCH_MILLISECONDS, ORVO_BENCH_RATE, ORVO_BENCH_BITS, ORVO_BENCH_CHANNELS
+#                           their length and format (default 4000 ms, 48000 Hz, 24-bit, 2)
 #   ORVO_BENCH_RUNS         batches of each, the fastest counted (default 3)
 #   ORVO_BUILD              the build folder (default build/release, configured and built as needed)
 set -eu

@@ -53,6 +53,9 @@ public:
     void addListener (ProgressListener* listener);
     void removeListener (ProgressListener* listener);
 
+    /** The listeners, for converters that work beside this one and report alike. */
+    const juce::Array<ProgressListener*>& getListeners() const noexcept { return listeners; }
+
     /** "Abort" for the conversion in progress; each conversion starts clear. */
     std::atomic<bool> shouldAbort { false };
 

@@ -242,6 +242,8 @@ TEST_F (WindowAtScale, DuringABatchTheScreenShowsTheWindowAndEachRowItsOwnNames)
     });
 
     auto* controller = running.window()->getController();
+    // One file at a time, so that the queue left is known while the batch is held.
+    controller->setNumJobs (1);
     HoldAfterFiles hold (convertedBeforeHold);
     controller->getFileConverter().addListener (&hold);
     DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
+#include <sys/mount.h>
 #include <gtest/gtest.h>
 
 #include "support/MessageLoop.h"
@@ -706,6 +708,8 @@ struct TakeRecorder : public FileQueue::FileQueueListener
 
 TEST_F (ConverterControllerTest, EachFileSweepsItsShareAndASkippedFileJumps)
 {
+    // One file at a time, each taken when the one before is done.
+    controller->setNumJobs (1);
     addInput ("long.wav", 48000 * 60, 48000.0);   // long enough to be seen part-way, even under a sanitizer
     addInput ("skipped.wav");
     addInput ("last.wav");
@@ -841,6 +845,99 @@ TEST_F (ShutdownTest, DuringAConversionStopsAfterTheCurrentBlockAndLeavesNoFile)
     }
 }
 
+/** The names of the threads that reported a conversion's progress. */
+struct HelperNames : public FileConverter::ProgressListener
+{
+    void progressChanged (const double&) override
+    {
+        if (auto* thread = juce::Thread::getCurrentThread())
+        {
+            const juce::ScopedLock sl (lock);
+            names.addIfNotAlreadyThere (thread->getThreadName());
+        }
+    }
+
+    int size() const
+    {
+        const juce::ScopedLock sl (lock);
+        return names.size();
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray names;
+};
+
+// With helpers converting side by side: every one of them stops after its
+// block and is joined before the controller goes; no file, whole or partial.
+TEST_F (ShutdownTest, DuringAParallelBatchStopsEveryHelperAndLeavesNoFile)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto copy = inputs.getFile().getChildFile ("long " + juce::String (i) + ".wav");
+        ASSERT_TRUE (longInput->getFile().getChildFile ("long.wav").copyFileTo (copy));
+        queue.addFile (copy);
+    }
+
+    controller->setNumJobs (2);
+    ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
+
+    // Both helpers are held inside their files until the shutdown.
+    HelperNames count;
+
+    WorkerGate gate (0.05);
+    controller->getFileConverter().addListener (&gate);
+    controller->getFileConverter().addListener (&count);
+    broadcaster.sendActionMessage (getMessageString (MessageType::convert));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return count.size() == 2 && gate.hasReached(); }));
+    ASSERT_LT (readProgress (progress), 1.0);
+
+    shutDown();
+    MessageLoop::runFor (100);
+
+    {
+        const juce::ScopedLock sl (count.lock);
+        count.names.sort (false);
+        EXPECT_EQ (count.names, juce::StringArray ("File Convert Helper 1", "File Convert Helper 2"));
+    }
+
+    EXPECT_EQ (outputs.getFile().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 0);
+    EXPECT_TRUE (shown.empty());
+    EXPECT_EQ (completions.count, 0);
+    EXPECT_EQ (list.getText(), "");
+}
+
+// "Abort" stops the files that the helpers are converting at that moment;
+// the batch goes on with the next ones.
+TEST_F (ShutdownTest, AbortStopsTheHelpersCurrentFilesOnly)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto copy = inputs.getFile().getChildFile ("long" + juce::String (i) + ".wav");
+        ASSERT_TRUE (longInput->getFile().getChildFile ("long.wav").copyFileTo (copy));
+        queue.addFile (copy);
+    }
+
+    controller->setNumJobs (2);
+    HelperNames count;
+    WorkerGate gate (0.05);
+    controller->getFileConverter().addListener (&gate);
+    controller->getFileConverter().addListener (&count);
+
+    ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
+    broadcaster.sendActionMessage (getMessageString (MessageType::convert));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return count.size() == 2 && gate.hasReached(); }));
+
+    broadcaster.sendActionMessage (getMessageString (MessageType::abort));
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
+    gate.release();
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return completions.count == 1 && ! controller->isThreadRunning(); }));
+
+    EXPECT_EQ (list.getText(), "long2.wav\nlong3.wav\n");
+    EXPECT_FALSE (output ("long0").exists());
+    EXPECT_FALSE (output ("long1").exists());
+    EXPECT_EQ (titles(), juce::StringArray ("Conversion Complete"));
+}
+
 TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
 {
     for (auto* title : { "File Exists", "Error Writing File", "Conversion Complete" })
@@ -850,6 +947,9 @@ TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
         if (controller == nullptr)
             makeController();
 
+        // One file at a time: with helpers, the second file may be converted
+        // while the first one's report is up.
+        controller->setNumJobs (1);
         queue.clear();
         shown.clear();
         outputs.getFile().deleteRecursively();
@@ -1005,4 +1105,294 @@ TEST_F (ConverterControllerTest, FileExistsShowsThePathRightUnderItsTitle)
     // message made it 87, and centring the path in its label 57.
     EXPECT_GT (gap, 0);
     EXPECT_LT (gap, 45) << "blank rows between the title and the path";
+}
+
+// Several files at once: the questions come in queue order, each before its
+// output is touched, while the helpers convert the later files that need no
+// question; the outputs, the list and the queue are those of one job.
+TEST_F (ConverterControllerTest, HelpersConvertAheadOfTheQuestionsAndWriteWhatOneJobWrites)
+{
+    constexpr int files = 12;
+    const double rates[] = { 44100.0, 48000.0, 22050.0 };
+    const std::set<int> existing { 0, 4, 9 };
+
+    for (int i = 0; i < files; ++i)
+        addInput ("f" + juce::String (i) + ".wav", 3000 + 7919 * i, rates[i % 3]);
+
+    const auto entries = queue.getEntries();
+
+    struct Run
+    {
+        juce::StringArray asked, titles;
+        juce::String list, queued;
+        std::map<juce::String, juce::MemoryBlock> outputs;
+        bool convertedAhead = false, untouchedWhenAsked = true, progressOnlyGrows = false;
+    };
+
+    const auto runWith = [&] (int jobs, const juce::File& folder)
+    {
+        Run run;
+        queue.clear();
+        shown.clear();
+
+        for (auto& entry : entries)
+            queue.addFile (juce::File (entry.inputPath));
+
+        folder.createDirectory();
+
+        for (int i : existing)
+            folder.getChildFile ("f" + juce::String (i) + ".wav").replaceWithText ("old bytes");
+
+        chosenFolder = folder;
+        controller->setNumJobs (jobs);
+        replies = { { "Overwrite" }, { "Skip" }, { "Overwrite" } };
+
+        onShown = [&] (juce::Component&, const Shown& s)
+        {
+            if (s.title == "File Exists")
+            {
+                const juce::File asked (s.label);
+                run.asked.add (asked.getFileName());
+                run.untouchedWhenAsked = run.untouchedWhenAsked && asked.loadFileAsString() == "old bytes";
+
+                // The first question is about the first file; the next ones need
+                // none and were handed to the helpers before it was asked.
+                if (jobs != 1 && run.asked.size() == 1)
+                    run.convertedAhead = MessageLoop::runUntil ([&] { return folder.getChildFile ("f1.wav").existsAsFile()
+                                                                             && folder.getChildFile ("f2.wav").existsAsFile(); });
+            }
+
+            return false;
+        };
+
+        {
+            ProgressSampler sampler (progress);
+            runBatch();
+            auto end = std::find (sampler.samples.begin(), sampler.samples.end(), 1.0);
+            run.progressOnlyGrows = end != sampler.samples.end() && std::is_sorted (sampler.samples.begin(), end);
+        }
+
+        run.titles = titles();
+        run.list = list.getText();
+        run.queued = pathsOf (queue.getEntries());
+
+        for (auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+            file.loadFileAsData (run.outputs[file.getFileName()]);
+
+        return run;
+    };
+
+    const auto parallel = runWith (0, outputs.getFile().getChildFile ("parallel"));
+    const auto one = runWith (1, outputs.getFile().getChildFile ("one"));
+
+    EXPECT_TRUE (parallel.convertedAhead);
+    EXPECT_EQ (parallel.asked, juce::StringArray ("f0.wav", "f4.wav", "f9.wav"));
+    EXPECT_TRUE (parallel.untouchedWhenAsked);
+    EXPECT_TRUE (parallel.progressOnlyGrows);
+    EXPECT_EQ (parallel.titles, one.titles);
+    EXPECT_EQ (parallel.asked, one.asked);
+    EXPECT_EQ (parallel.list, one.list);
+    EXPECT_EQ (parallel.queued, "f4.wav>f4");
+    EXPECT_EQ (parallel.queued, one.queued);
+    ASSERT_EQ (parallel.outputs.size(), (size_t) files);   // no temporary file left
+    EXPECT_TRUE (parallel.outputs == one.outputs);
+    EXPECT_EQ (readWav (outputs.getFile().getChildFile ("parallel/f3.wav")).frames, 3000 + 7919 * 3);
+}
+
+// A library with many damaged files: one click on the first report turns the
+// others off, and the completion message counts and lists them; the next
+// batch reports again, and a clean batch's message is the usual one.
+TEST_F (ConverterControllerTest, ManyFailuresAreAnsweredOnceAndListedAtTheEnd)
+{
+    juce::StringArray expectedFailures;
+
+    for (int i = 0; i < 50; ++i)
+    {
+        const auto name = "s" + juce::String (i).paddedLeft ('0', 2) + ".wav";
+
+        if (i % 5 < 3)   // 30 of them
+        {
+            const auto bad = inputs.createFile (name, juce::MemoryBlock ("this is no audio", 16));
+            queue.addFile (bad);
+            expectedFailures.add ("Error: " + bad.getFullPathName() + " can not be opened");
+        }
+        else
+        {
+            addInput (name);
+        }
+    }
+
+    juce::String failureList;
+    bool failureListReadOnly = false;
+    int toggleClicks = 0;
+
+    onShown = [&] (juce::Component& modal, const Shown& s)
+    {
+        if (s.title == "Error Writing File")
+        {
+            auto* toggle = ModalDriver::findChild<juce::ToggleButton> (modal);
+            EXPECT_NE (toggle, nullptr);
+
+            if (toggle != nullptr)
+            {
+                EXPECT_EQ (toggle->getButtonText(), "Don't Show Again for This Batch");
+                EXPECT_FALSE (toggle->getToggleState());
+
+                if (toggleClicks++ == 0)
+                    toggle->triggerClick();
+            }
+
+            ModalDriver::clickButton (modal, "Continue");
+            return true;
+        }
+
+        if (auto* editor = ModalDriver::findChild<juce::TextEditor> (modal))
+        {
+            failureList = editor->getText();
+            failureListReadOnly = editor->isReadOnly();
+        }
+
+        return false;
+    };
+
+    runBatch();
+
+    ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Conversion Complete"));
+    EXPECT_EQ (shown[1].description, "Conversion Complete. File conversion Complete\n\n20 converted, 0 skipped, 30 failed\n\nFailed:");
+    EXPECT_EQ (shown[1].buttons, juce::StringArray ("OK"));
+    EXPECT_TRUE (failureListReadOnly);
+
+    // Each failure on its line, with what the readers found, in queue order.
+    juce::StringArray lines;
+    lines.addLines (failureList);
+    ASSERT_EQ (lines.size(), 30);
+
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE (lines[i].startsWith (expectedFailures[i])) << lines[i];
+
+    juce::StringArray listed;
+    listed.addLines (list.getText().trimEnd());
+    EXPECT_EQ (listed.size(), 20);
+    EXPECT_EQ (queue.getNumEntries(), 0);
+
+    // The next batch reports each failure again; a skip alone is summed up too.
+    shown.clear();
+    toggleClicks = 1;
+    failureList = {};
+    queue.addFile (inputs.getFile().getChildFile ("s00.wav"));
+    queue.addFile (inputs.getFile().getChildFile ("s01.wav"));
+    runBatch();
+    ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Error Writing File", "Conversion Complete"));
+    EXPECT_EQ (shown[2].description, "Conversion Complete. File conversion Complete\n\n0 converted, 0 skipped, 2 failed\n\nFailed:");
+
+    shown.clear();
+    failureList = {};
+    addInput ("s03.wav");
+    replies = { { "Skip" } };
+    runBatch();
+    ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
+    EXPECT_EQ (shown[1].description, "Conversion Complete. File conversion Complete\n\n0 converted, 1 skipped, 0 failed");
+    EXPECT_EQ (failureList, "");
+
+    // Clean: the message as it always was, alone.
+    shown.clear();
+    queue.clear();
+    addInput ("new.wav");
+    runBatch();
+    ASSERT_EQ (titles(), juce::StringArray ("Conversion Complete"));
+    EXPECT_EQ (shown[0].description, "Conversion Complete. File conversion Complete");
+    EXPECT_EQ (failureList, "");
+}
+
+// Every dialog opens over the main window, wherever that is on the screen.
+TEST_F (ConverterControllerTest, DialogsOpenOverTheMainWindow)
+{
+    juce::DocumentWindow window ("main", juce::Colours::white, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&list, false);
+    window.setBounds (380, 260, 420, 360);
+    window.setVisible (true);
+
+    queue.addFile (inputs.createFile ("bad.wav", juce::MemoryBlock ("no audio", 8)));
+    addInput ("a.wav");
+    makeExistingOutput ("a");
+    std::vector<bool> centred;
+
+    onShown = [&] (juce::Component& modal, const Shown&)
+    {
+        const auto centre = modal.getScreenBounds().getCentre();
+        centred.push_back (window.getScreenBounds().getCentre().getDistanceFrom (centre) < 20);
+        return false;
+    };
+
+    runBatch();
+    window.clearContentComponent();
+
+    ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "File Exists", "Conversion Complete"));
+    EXPECT_EQ (centred, std::vector<bool> (3, true));
+}
+
+/** A small file system of its own, mounted where root may mount one. */
+struct SmallFileSystem
+{
+    SmallFileSystem (const juce::File& where, const char* size) : folder (where)
+    {
+        folder.createDirectory();
+        mounted = mount ("orvo-full", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, size) == 0;
+    }
+
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    juce::File folder;
+    bool mounted = false;
+};
+
+// The output's file system fills up: one dialog says so, the files written
+// stay whole, nothing partial is left, and the rest stays queued.
+TEST_F (ConverterControllerTest, AFullDiskEndsTheBatchWithOneDialog)
+{
+    for (int jobs : { 1, 0 })
+    {
+        SCOPED_TRACE (jobs);
+        SmallFileSystem card (outputs.getFile().getChildFile ("card" + juce::String (jobs)), "size=300k");
+
+        if (! card.mounted)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+
+        queue.clear();
+        shown.clear();
+        chosenFolder = card.folder;
+        controller->setNumJobs (jobs);
+        constexpr int files = 10;
+
+        for (int i = 0; i < files; ++i)
+            addInput ("s" + juce::String (i) + ".wav", 44100);   // 88 kB each
+
+        runBatch();
+
+        ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Conversion Complete"));
+        EXPECT_TRUE (shown[0].label.contains ("(No space left on device)")) << shown[0].label;
+        EXPECT_TRUE (shown[0].label.contains ("file system is full")) << shown[0].label;
+
+        juce::StringArray listed;
+        listed.addLines (list.getText().trimEnd());
+        ASSERT_GT (listed.size(), 0);
+        ASSERT_LT (listed.size(), files);
+
+        // Only whole outputs, the ones listed.
+        const auto left = card.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                      juce::File::FollowSymlinks::no);
+        EXPECT_EQ (left.size(), listed.size());
+
+        for (auto& name : listed)
+            EXPECT_EQ (readWav (card.folder.getChildFile (name)).frames, 44100) << name;
+
+        EXPECT_TRUE (shown[1].description.contains (juce::String (listed.size()) + " converted, 0 skipped, 1 failed"))
+            << shown[1].description;
+        EXPECT_EQ (queue.getNumEntries(), files - listed.size());
+    }
 }

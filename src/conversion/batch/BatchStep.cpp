@@ -322,6 +322,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
     {
         outcome.report = "Error writing to: " + output.getFullPathName();
         outcome.systemReason = e.getReason();
+        outcome.outOfSpace = e.isOutOfSpace();
     }
     catch (const NewSampleTooLarge& e)
     {

@@ -35,6 +35,7 @@ public:
         juce::String systemReason;  // why, where known: the system's words for a failed write, or what the input is
         juce::int64 clippedSamples = 0;  // overs clipped by a high-quality conversion
         SignalShaper::Outcome shaping;   // made mono, gain, trimmed frames, silent
+        bool outOfSpace = false;         // failed because the output's file system is full
 
         /** The report followed by the system's reason, where there is one. */
         juce::String getFullReport() const
@@ -89,6 +90,9 @@ public:
     void stop() noexcept      { stopped = true; }
     bool isStopped() const noexcept { return stopped; }
 
+    /** Equal for two outputs that would be one file (on a card that ignores case too). */
+    static juce::String getClaimKey (const juce::File& output);
+
 private:
     struct Identity
     {
@@ -100,7 +104,6 @@ private:
     };
 
     static bool identify (const juce::File& file, Identity& identity);
-    static juce::String getClaimKey (const juce::File& output);
     juce::String getRefusalLocked (const FileQueueEntry& entry) const;
     juce::String findNameInOtherCase (const FileQueueEntry& entry) const;
     bool makeFolder (const juce::File& output, juce::String& reason);

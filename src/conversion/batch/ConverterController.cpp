@@ -1,5 +1,8 @@
 #include "conversion/batch/ConverterController.h"
 
+#include <deque>
+#include <optional>
+
 #include "app/MessageType.h"
 #include "mainscreen/ButtonKeys.h"
 #include "mainscreen/DesktopFileChooser.h"
@@ -51,6 +54,16 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
     errorWindow.addButton ("Continue", 0);
     errorLabel.setSize (350, 60);
     errorWindow.addCustomComponent (&errorLabel);
+    // A library with many damaged files would otherwise stop the batch at each.
+    hideErrorsToggle.setSize (250, 15);
+    errorWindow.addCustomComponent (&hideErrorsToggle);
+
+    // The failures of a batch, one a line, for the user to read or copy.
+    failureList.setMultiLine (true, false);
+    failureList.setReadOnly (true);
+    failureList.setScrollbarsShown (true);
+    failureList.setCaretVisible (false);
+    failureList.setSize (460, 150);
 
     // The desktop's folder chooser, or the framework's browser with New Folder.
     folderChoice = []
@@ -119,6 +132,14 @@ void ConverterController::actionListenerCallback (const juce::String& message)
     {
         isConverting = false;
     }
+    else if (message == getMessageString (MessageType::abort))
+    {
+        // The member converter hears it itself; the helpers' converters through here.
+        const juce::ScopedLock sl (helpersLock);
+
+        if (auto* helpers = activeHelpers.load())
+            helpers->abortCurrent();
+    }
 }
 
 void ConverterController::buttonClicked (juce::Button* button)
@@ -136,6 +157,17 @@ void ConverterController::progressChanged (const double& fileProgress)
 void ConverterController::setProgress (double value) noexcept
 {
     __atomic_store (batchProgress, &value, __ATOMIC_RELAXED);
+}
+
+void ConverterController::raiseProgress (double value) noexcept
+{
+    double current;
+    __atomic_load (batchProgress, &current, __ATOMIC_RELAXED);
+
+    while (value > current
+           && ! __atomic_compare_exchange (batchProgress, &current, &value, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+    {
+    }
 }
 
 void ConverterController::sendConversionComplete()
@@ -164,6 +196,12 @@ void ConverterController::startConversion()
     errorMessage = {};
     existingFilePath = {};
     fileExistsChoice = 1;
+    numConverted = numSkipped = 0;
+    numSettled = 0;
+    failures.clearQuick();
+    outOfSpace = false;
+    errorsHidden = false;
+    hideErrorsToggle.setToggleState (false, juce::dontSendNotification);
 
     batchEntries = fileQueue->getEntries();
     setProgress (0.0);
@@ -243,10 +281,28 @@ void ConverterController::convertQueue()
     // resetApplyToAll and the emptying of the converted names were done by
     // startConversion on the message thread.
 
+    const auto jobs = juce::jmin (numJobs > 0 ? numJobs : BatchStep::getNumCores(), numFiles);
+
+    if (jobs > 1)
+    {
+        if (! convertInParallel (jobs))
+            return;
+
+        setProgress (1.0);
+
+        if (requestAndWait (completionPending))
+            stopTimer();
+
+        return;
+    }
+
     for (int i = 0; i < numFiles; ++i)
     {
         if (threadShouldExit())
             return;
+
+        if (outOfSpace)
+            break;   // the rest stays queued
 
         currentIndex = i;
         const auto entry = fileQueue->takeFirst();
@@ -258,7 +314,7 @@ void ConverterController::convertQueue()
 
         if (refusal.isNotEmpty())
         {
-            if (! reportError (refusal))
+            if (! reportFailure (refusal))
                 return;
         }
         else
@@ -282,6 +338,7 @@ void ConverterController::convertQueue()
 
             if (! write)
             {
+                ++numSkipped;
                 fileQueue->addEntry (entry);
 
                 if (threadShouldExit())
@@ -316,25 +373,297 @@ bool ConverterController::convertEntry (const FileQueueEntry& entry)
     if (threadShouldExit())
         return false;
 
+    return reportOutcome (entry, outcome);
+}
+
+bool ConverterController::convertInParallel (int jobs)
+{
+    // The entries taken and decided, in queue order, until their outcome is
+    // reported: a file being converted, a refusal to report, or a question
+    // still to ask (asked once every earlier file was reported, so that the
+    // dialogs come in queue order). A file that needs no question is handed
+    // to a helper at once, also behind a question still to ask: it replaces
+    // nothing, and its outcome waits behind the question.
+    struct Slot
+    {
+        FileQueueEntry entry;
+        juce::String key, refusal;
+        int ticket = -1;
+        bool undecided = false;
+    };
+
+    std::deque<Slot> unreported;
+    std::optional<FileQueueEntry> held;   // taken, waiting for an earlier file of its output
+    int taken = 0;
+    bool queueEmptied = false;
+
+    // Enough files ready for the helpers while this thread reports or asks.
+    const int readyFiles = 2 * jobs;
+    const size_t mostUnreported = (size_t) (8 * jobs + 8);
+
+    juce::Array<FileConverter::ProgressListener*> listeners;
+
+    for (auto* listener : fileConverter.getListeners())
+        if (listener != this)
+            listeners.add (listener);
+
+    ConversionHelpers helpers (*batchStep, jobs, juce::jmax (1, BatchStep::getNumCores() / jobs), fileConverter.getQuality(),
+                               listeners,
+                               [this] { notify(); },
+                               [this]
+                               {
+                                   if (auto* h = activeHelpers.load())
+                                       raiseProgress ((numSettled + h->getFilesDone()) / numFiles);
+                               });
+    {
+        const juce::ScopedLock sl (helpersLock);
+        activeHelpers = &helpers;
+    }
+
+    // Forgotten before the helpers go, so that no "Abort" reaches them then.
+    struct Forget
+    {
+        ~Forget()
+        {
+            const juce::ScopedLock sl (lock);
+            helpers = nullptr;
+        }
+        std::atomic<ConversionHelpers*>& helpers;
+        juce::CriticalSection& lock;
+    } forget { activeHelpers, helpersLock };
+
+    const auto settle = [&]
+    {
+        ++numSettled;
+        raiseProgress ((numSettled + helpers.getFilesDone()) / numFiles);
+    };
+
+    // Reports the finished files at the head, in order; false when the thread should exit.
+    const auto reportFinished = [&]
+    {
+        while (! unreported.empty())
+        {
+            auto& head = unreported.front();
+
+            if (head.undecided || (head.ticket >= 0 && ! helpers.isFinished (head.ticket)))
+                return true;
+
+            const auto slot = head;
+            unreported.pop_front();
+
+            if (threadShouldExit())
+                return false;
+
+            if (slot.ticket < 0)
+            {
+                if (! reportFailure (slot.refusal))
+                    return false;
+            }
+            else
+            {
+                if (! reportOutcome (slot.entry, helpers.takeOutcome (slot.ticket)))
+                    return false;
+
+                requestListRefresh();
+            }
+        }
+
+        return true;
+    };
+
+    // True when no earlier file of the batch may still write or decide this output.
+    const auto isFree = [&] (const juce::String& key)
+    {
+        return std::none_of (unreported.begin(), unreported.end(), [&] (const Slot& s)
+        {
+            return s.key == key && (s.undecided || (s.ticket >= 0 && ! helpers.isFinished (s.ticket)));
+        });
+    };
+
+    // Decides an entry whose output is free; false when the thread should exit.
+    const auto decide = [&] (Slot slot, bool mayAsk)
+    {
+        const auto output = batchStep->getOutputFile (slot.entry);
+
+        if (! slot.undecided)
+        {
+            slot.refusal = batchStep->getRefusal (slot.entry);
+
+            if (slot.refusal.isNotEmpty())
+            {
+                settle();
+                unreported.push_back (slot);
+                return true;
+            }
+        }
+
+        const auto decision = existingOutputs.decide (output.exists());
+        bool write = decision == ExistingOutputPolicy::Decision::write;
+
+        if (decision == ExistingOutputPolicy::Decision::ask)
+        {
+            if (! mayAsk)
+            {
+                slot.undecided = true;
+                unreported.push_back (slot);
+                return true;
+            }
+
+            existingFilePath = output.getFullPathName();
+
+            if (! requestAndWait (fileExistsPending))
+                return false;
+
+            write = existingOutputs.answer (fileExistsChoice != 0, applyToAll);
+        }
+
+        if (threadShouldExit())
+            return false;
+
+        if (! write)
+        {
+            ++numSkipped;
+            fileQueue->addEntry (slot.entry);
+            settle();
+            return ! threadShouldExit();
+        }
+
+        slot.undecided = false;
+        slot.ticket = helpers.add (slot.entry);
+
+        if (mayAsk)
+            unreported.push_front (slot);   // the question was at the head
+        else
+            unreported.push_back (slot);
+
+        return true;
+    };
+
+    for (;;)
+    {
+        if (! reportFinished() || threadShouldExit())
+            return false;
+
+        // The helpers are given work before a question is asked, so that they
+        // convert the later files that need none while the user answers.
+        if (! outOfSpace && ! queueEmptied && (held.has_value() || taken < numFiles)
+            && helpers.getNumUnfinished() < readyFiles && unreported.size() < mostUnreported)
+        {
+            if (! held.has_value())
+            {
+                currentIndex = taken++;
+                auto entry = fileQueue->takeFirst();
+
+                if (entry.inputPath.isEmpty())
+                    queueEmptied = true;   // the queue was emptied during the batch
+                else
+                    held = entry;
+            }
+
+            if (held.has_value())
+            {
+                Slot slot;
+                slot.entry = *held;
+                slot.key = BatchStep::getClaimKey (batchStep->getOutputFile (slot.entry));
+
+                // An earlier file of the same output goes first: this one then
+                // finds its output as it would one file at a time.
+                if (isFree (slot.key))
+                {
+                    held.reset();
+
+                    if (! decide (slot, false))
+                        return false;
+
+                    continue;
+                }
+            }
+            else
+            {
+                continue;
+            }
+        }
+
+        // A question whose earlier files were all reported: asked now, unless
+        // an answer "to all" meanwhile decided it.
+        if (! unreported.empty() && unreported.front().undecided)
+        {
+            auto slot = unreported.front();
+            unreported.pop_front();
+
+            if (! decide (slot, true))
+                return false;
+
+            continue;
+        }
+
+        if (unreported.empty() && (queueEmptied || outOfSpace || (! held.has_value() && taken >= numFiles)))
+            break;
+
+        wait (-1);   // a helper finished a file
+    }
+
+    // Not converted because the output filled up: back in the queue.
+    if (held.has_value())
+        fileQueue->addEntry (*held);
+
+    return ! threadShouldExit();
+}
+
+bool ConverterController::reportOutcome (const FileQueueEntry& entry, const BatchStep::Outcome& outcome)
+{
     switch (outcome.result)
     {
         case BatchStep::Outcome::Result::converted:
         {
+            ++numConverted;
             const juce::ScopedLock sl (convertedFilesLock);
             newlyConverted.add (outcome.output.getFileName());
             return true;
         }
 
-        // An "Abort" makes the converter return without a file: nothing to list.
+        // Stopped by a full output file system: not converted, so still to do.
+        // (An "Abort" makes the converter return without a file: nothing to list.)
         case BatchStep::Outcome::Result::stopped:
-            return true;
+            if (outOfSpace)
+                fileQueue->addEntry (entry);
+
+            return ! threadShouldExit();
 
         case BatchStep::Outcome::Result::failed:
             break;
     }
 
+    if (outcome.outOfSpace)
+    {
+        // Every later file would fail alike: the batch ends here, with one
+        // report, and the files not converted stay queued for another try.
+        fileQueue->addEntry (entry);
+
+        if (outOfSpace)
+            return ! threadShouldExit();   // a file converted beside the first one to meet it
+
+        outOfSpace = true;
+        batchStep->stop();
+        failures.add (outcome.getFullReport().replace ("\n", " "));
+        errorMessage = outcome.getFullReport()
+                       + "\n\nThe output folder's file system is full: the batch stops here, and the files not converted stay in the queue.";
+        return requestAndWait (errorPending);
+    }
+
     // The dialog's text, then what the system said, as the command prints it.
-    return reportError (outcome.getFullReport());
+    return reportFailure (outcome.getFullReport());
+}
+
+bool ConverterController::reportFailure (const juce::String& message)
+{
+    failures.add (message.replace ("\n", " "));
+
+    // No more reports once the user turned them off, nor after the batch ended on a full disk.
+    if (errorsHidden || outOfSpace)
+        return ! threadShouldExit();
+
+    return reportError (message);
 }
 
 bool ConverterController::reportError (const juce::String& message)
@@ -481,10 +810,25 @@ void ConverterController::refreshConvertedFilesList()
     listRefreshInterval = juce::jlimit (listRefreshMs, 1000, juce::roundToInt (10.0 * took));
 }
 
+void ConverterController::placeOverMainWindow (juce::AlertWindow& window)
+{
+    // Over the window that the user works in, wherever it is; centred on the
+    // screen when there is none (the framework would take whichever window
+    // is active, or none at all before the first).
+    auto* main = convertedFilesList->getTopLevelComponent();
+    const bool mainShown = main != nullptr && main != &window && main->isOnDesktop() && main->isShowing();
+
+    if (mainShown)
+        window.centreAroundComponent (main, window.getWidth(), window.getHeight());
+    else
+        window.centreWithSize (window.getWidth(), window.getHeight());
+}
+
 bool ConverterController::showDialog (juce::AlertWindow& window, int& result)
 {
     const juce::WeakReference<ConverterController> self (this);
 
+    placeOverMainWindow (window);
     window.addToDesktop();
     result = window.runModalLoop();
 
@@ -529,14 +873,52 @@ bool ConverterController::showFileExistsDialog()
 bool ConverterController::showErrorDialog()
 {
     errorLabel.setText (errorMessage, juce::dontSendNotification);
+    // Nothing follows the report of a full disk to hide.
+    hideErrorsToggle.setVisible (! outOfSpace);
     fitLabelToText (errorLabel, errorWindow);
 
     int result = 0;
-    return showDialog (errorWindow, result);
+
+    if (! showDialog (errorWindow, result))
+        return false;
+
+    errorsHidden = hideErrorsToggle.getToggleState();
+    return true;
+}
+
+void ConverterController::prepareCompletionDialog()
+{
+    if (completeWindow.getNumCustomComponents() > 0)
+        completeWindow.removeCustomComponent (0);
+
+    juce::String message ("File conversion Complete");
+
+    // A clean batch says only that; otherwise what became of the files, and
+    // which failed, in a list that can be selected and copied.
+    if (! failures.isEmpty() || numSkipped > 0 || outOfSpace)
+    {
+        message << "\n\n" << numConverted << " converted, " << numSkipped << " skipped, " << failures.size() << " failed";
+
+        if (outOfSpace)
+            message << "\nThe output folder's file system is full: the files not converted are still in the queue.";
+
+        if (! failures.isEmpty())
+        {
+            message << "\n\nFailed:";
+            failureList.setText (failures.joinIntoString ("\n"), false);
+            failureList.moveCaretToTop (false);
+            completeWindow.addCustomComponent (&failureList);
+        }
+    }
+
+    completeWindow.setMessage (message);
+    completeWindow.sendLookAndFeelChange();   // laid out anew, smaller too
 }
 
 bool ConverterController::showCompletionDialog()
 {
+    prepareCompletionDialog();
+
     int result = 0;
     return showDialog (completeWindow, result);
 }

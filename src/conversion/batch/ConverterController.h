@@ -6,6 +6,7 @@
 
 #include "conversion/batch/BatchOptions.h"
 #include "conversion/batch/BatchStep.h"
+#include "conversion/batch/ConversionHelpers.h"
 #include "conversion/batch/ExistingOutputPolicy.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
@@ -14,11 +15,18 @@
 #include "mainscreen/PathLabel.h"
 
 /** Runs a batch: on "Convert" it asks for an output folder and converts every
-    queued file, in queue order, on its "File Convert Thread" worker. It asks
-    before replacing an existing output, reports each failure in a dialog, keeps
-    the batch progress value and the converted-files list up to date, and ends
-    each batch with a completion dialog and "Conversion Complete". "Clear All"
-    empties the queue.
+    queued file. Its "File Convert Thread" worker takes the entries in queue
+    order and decides for each; with more than one job it hands the files to
+    be written to helper threads (ConversionHelpers), several at once, and
+    reports their outcomes in queue order whatever order they finish in. It
+    asks before replacing an existing output (in queue order, before that
+    output is touched), reports each failure in a dialog (unless the user
+    asked for no more of them in this batch), keeps the batch progress value
+    and the converted-files list up to date, and ends each batch with a
+    completion dialog, which counts what was converted, skipped and failed
+    and lists the failures when there were any, and "Conversion Complete".
+    A full output file system ends the batch with one dialog; the files not
+    converted stay queued. "Clear All" empties the queue.
 
     The worker never touches a component or a dialog: it raises a request flag,
     starts the 1 ms timer and waits on the thread's event; the timer callback
@@ -61,8 +69,13 @@ public:
     void setBatchOptions (const BatchOptions& newOptions)   { options = newOptions; }
     const BatchOptions& getBatchOptions() const noexcept    { return options; }
 
-    /** The converter the worker runs, for listeners to its progress. */
+    /** The converter the worker runs, for listeners to its progress. Its
+        listeners (other than the controller) hear the helpers' converters too. */
     FileConverter& getFileConverter() noexcept   { return fileConverter; }
+
+    /** The files converted at once by the next batches: 0 (the default) for
+        one per processor core, 1 for one at a time on the worker itself. */
+    void setNumJobs (int jobs) noexcept          { numJobs = juce::jmax (0, jobs); }
 
     /** True from "Convert" until "Conversion Complete"; message thread only. */
     bool isConverting = false;
@@ -70,6 +83,10 @@ public:
 private:
     void startConversion();
     void convertQueue();
+
+    /** The batch with helpers converting jobs files at once; false when the
+        thread should exit. */
+    bool convertInParallel (int jobs);
     void sendConversionComplete();
     void resetApplyToAll();
 
@@ -80,8 +97,21 @@ private:
     /** Converts one file; returns false when the thread should exit. */
     bool convertEntry (const FileQueueEntry& entry);
 
+    /** Lists, counts or reports a file's outcome; false when the thread should exit. */
+    bool reportOutcome (const FileQueueEntry& entry, const BatchStep::Outcome& outcome);
+
+    /** Counts and shows a failed file's report (unless the user turned the
+        reports off for this batch); false when the thread should exit. */
+    bool reportFailure (const juce::String& message);
+
     /** Shows a failed file's report; returns false when the thread should exit. */
     bool reportError (const juce::String& message);
+
+    /** The completion dialog's message and failure list for this batch. */
+    void prepareCompletionDialog();
+
+    /** Puts a dialog in the middle of the main window (the list's window). */
+    void placeOverMainWindow (juce::AlertWindow& window);
 
     /** Shows a dialog modally; false if the controller was deleted meanwhile. */
     bool showDialog (juce::AlertWindow& window, int& result);
@@ -109,6 +139,10 @@ private:
     // while the worker writes it, so both sides use atomic accesses.
     void setProgress (double value) noexcept;
 
+    /** Sets the progress value unless it is already higher: the helpers'
+        reports arrive from several threads. */
+    void raiseProgress (double value) noexcept;
+
     FileQueue* fileQueue;
     juce::TextEditor* convertedFilesList;
     double* batchProgress;
@@ -127,6 +161,8 @@ private:
     KeyboardClaim completeClaim { completeWindow }, fileExistsClaim { fileExistsWindow }, errorClaim { errorWindow };
     CustomLook look;
     std::unique_ptr<juce::ToggleButton> applyToAllToggle;
+    juce::ToggleButton hideErrorsToggle { "Don't Show Again for This Batch" };
+    juce::TextEditor failureList;   // in the completion dialog after a batch with failures
 
     juce::String outputFolder;
     FileConverter fileConverter;
@@ -140,6 +176,17 @@ private:
     std::atomic<bool> completionPending { false };
     juce::String errorMessage;
     juce::String existingFilePath;
+
+    // The batch's tally, written by the worker, read by the completion dialog
+    // while the worker waits for it.
+    int numConverted = 0, numSkipped = 0;
+    juce::StringArray failures;          // one line each, in queue order
+    std::atomic<bool> errorsHidden { false };   // the error dialog's toggle, when it was dismissed
+    bool outOfSpace = false;             // the batch ended on a full output file system
+    int numJobs = 0;
+    std::atomic<int> numSettled { 0 };   // files skipped or refused without a helper
+    std::atomic<ConversionHelpers*> activeHelpers { nullptr };   // during a batch with helpers
+    juce::CriticalSection helpersLock;   // held to set or clear it, and to use it on the message thread
 
     // Names appended by the worker and taken by the timer callback, which adds
     // them at the list's end: the list is never rewritten as a batch grows.

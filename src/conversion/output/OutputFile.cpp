@@ -18,11 +18,6 @@ namespace
     const juce::String marker (".orvo-");
     const juce::String suffix (".part");
 
-    juce::String reasonFor (int error)
-    {
-        return juce::String (std::strerror (error));
-    }
-
     int processOf (const juce::String& fileName)
     {
         const auto tail = fileName.fromLastOccurrenceOf (marker, false, false);
@@ -68,7 +63,7 @@ OutputFile::OutputFile (const juce::File& targetFile)
 {
     // A folder of that name is the user's, not an old output.
     if (target.isDirectory())
-        throw FileWriteException (reasonFor (EISDIR));
+        throw FileWriteException (EISDIR);
 
     static std::atomic<int> counter { 0 };
 
@@ -83,7 +78,7 @@ OutputFile::OutputFile (const juce::File& targetFile)
     }
 
     if (fd < 0)
-        throw FileWriteException (reasonFor (errno));
+        throw FileWriteException (errno);
 
     buffer.malloc (bufferSize);
 }
@@ -172,7 +167,7 @@ void OutputFile::commit()
         fail (errno);
 
     if (error != 0)
-        throw FileWriteException (reasonFor (error));
+        throw FileWriteException (error);
 
     committed = true;
 }

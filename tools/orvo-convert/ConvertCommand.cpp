@@ -134,28 +134,6 @@ void ConvertCommand::describeSignalOptions (CLI::App& app)
         ->option_text ("DB");
 }
 
-NamesMap::Record::Shaping ConvertCommand::getSignalColumns (const SignalShaper::Outcome* shaping) const
-{
-    NamesMap::Record::Shaping columns;
-
-    if (shaping == nullptr)
-        return columns;
-
-    if (signalOptions.mono != SignalOptions::Mono::keep)
-        columns.mono = shaping->madeMono ? "yes" : "no";
-
-    if (signalOptions.normalise)
-        columns.gainDb = juce::String (shaping->gainDb, 2);
-
-    if (signalOptions.trim)
-    {
-        columns.trimmedStart = juce::String (shaping->trimmedStart);
-        columns.trimmedEnd = juce::String (shaping->trimmedEnd);
-    }
-
-    return columns;
-}
-
 juce::String ConvertCommand::getUsage()
 {
     ConvertCommand command;
@@ -377,7 +355,8 @@ void ConvertCommand::recordName (const FileQueueEntry& entry, const juce::String
                                  const SignalShaper::Outcome* shaping)
 {
     if (namesMap != juce::File())
-        names.set (entry, outcome, reason, getSignalColumns (shaping));
+        names.set (entry, outcome, reason,
+                   shaping != nullptr ? NamesMap::describeShaping (signalOptions, *shaping) : NamesMap::Record::Shaping());
 }
 
 void ConvertCommand::failed (const FileQueueEntry& entry, const BatchStep::Outcome& outcome)

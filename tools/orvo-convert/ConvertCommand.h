@@ -54,10 +54,8 @@ private:
     /** Declares every option on the parser, bound to this command's settings. */
     void describeOptions (CLI::App& app);
 
-    /** The options that shape the signal (mono, normalise, trim), and their
-        names-map columns, empty unless one was given. */
+    /** The options that shape the signal (mono, normalise, trim). */
     void describeSignalOptions (CLI::App& app);
-    NamesMap::Record::Shaping getSignalColumns (const SignalShaper::Outcome* shaping) const;
     bool parseArguments (const juce::StringArray& arguments);
     int prepareBatch (const juce::StringArray& absolutePaths);
     int dryRun();

@@ -248,7 +248,16 @@ void ConverterController::startConversion()
     if (isThreadRunning())
         waitForThreadToExit (-1);
 
-    batchStep = std::make_unique<BatchStep> (folder, batchEntries);
+    if (! prepareBatch (folder))
+    {
+        if (self == nullptr)
+            return;   // deleted while the refusal was shown
+
+        batchStep.reset();
+        sendConversionComplete();
+        return;
+    }
+
     fileConverter.setQuality (options.quality);
 
     startTimer (1);
@@ -258,6 +267,78 @@ void ConverterController::startConversion()
         stopTimer();
         sendConversionComplete();
     }
+}
+
+bool ConverterController::prepareBatch (const juce::File& folder)
+{
+    namesMap.reset();
+    juce::String refusal;
+
+    // Names given before, from the map in the output folder, are kept: the
+    // player's kits refer to samples by file name.
+    if (options.namesMapInOutputFolder)
+    {
+        namesMapFile = folder.getChildFile (BatchOptions::namesMapFileName);
+        auto map = std::make_unique<NamesMap>();
+        juce::String problem;
+
+        if (! map->read (namesMapFile, problem))
+        {
+            refusal = "Error: " + namesMapFile.getFullPathName() + "\nis not a names map that can be used (" + problem + ")";
+        }
+        else
+        {
+            juce::StringArray notes;
+            fileQueue->setGivenNames (map->getGivenNames (notes));
+            givenNamesSet = true;
+            namesMap = std::move (map);
+        }
+    }
+    else if (givenNamesSet)
+    {
+        fileQueue->setGivenNames ({});
+        givenNamesSet = false;
+    }
+
+    batchEntries = fileQueue->getEntries();
+    numFiles = batchEntries.size();
+    progressShare = numFiles > 0 ? 1.0 / numFiles : 0.0;
+
+    // A dropped folder that is the output folder, or holds it, would feed the
+    // batch its own outputs.
+    if (refusal.isEmpty() && options.keepFolders)
+        refusal = BatchStep::getDroppedFolderRefusal (folder, fileQueue->getDroppedFolders());
+
+    if (refusal.isEmpty())
+    {
+        batchStep = std::make_unique<BatchStep> (folder, batchEntries, options.getSignalOptions());
+        refusal = batchStep->checkRoom (batchEntries);
+    }
+
+    if (refusal.isEmpty())
+        return true;
+
+    // Before anything is written: one dialog, and no batch.
+    errorMessage = refusal;
+    showErrorDialog();
+    return false;
+}
+
+void ConverterController::recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason,
+                                      const SignalShaper::Outcome* shaping)
+{
+    if (namesMap != nullptr)
+        namesMap->set (entry, outcome, reason,
+                       shaping != nullptr ? NamesMap::describeShaping (options.getSignalOptions(), *shaping)
+                                          : NamesMap::Record::Shaping());
+}
+
+void ConverterController::writeNamesMap()
+{
+    juce::String problem;
+
+    if (namesMap != nullptr && ! namesMap->write (namesMapFile, problem))
+        failures.add ("Error writing to: " + namesMapFile.getFullPathName() + " (" + problem + ")");
 }
 
 void ConverterController::run()
@@ -288,6 +369,7 @@ void ConverterController::convertQueue()
         if (! convertInParallel (jobs))
             return;
 
+        writeNamesMap();
         setProgress (1.0);
 
         if (requestAndWait (completionPending))
@@ -339,6 +421,7 @@ void ConverterController::convertQueue()
             if (! write)
             {
                 ++numSkipped;
+                recordName (entry, "skipped", "exists");
                 fileQueue->addEntry (entry);
 
                 if (threadShouldExit())
@@ -358,6 +441,7 @@ void ConverterController::convertQueue()
         requestListRefresh();
     }
 
+    writeNamesMap();
     setProgress (1.0);
 
     if (! requestAndWait (completionPending))
@@ -523,6 +607,7 @@ bool ConverterController::convertInParallel (int jobs)
         if (! write)
         {
             ++numSkipped;
+            recordName (slot.entry, "skipped", "exists");
             fileQueue->addEntry (slot.entry);
             settle();
             return ! threadShouldExit();
@@ -617,6 +702,7 @@ bool ConverterController::reportOutcome (const FileQueueEntry& entry, const Batc
         case BatchStep::Outcome::Result::converted:
         {
             ++numConverted;
+            recordName (entry, "converted", {}, &outcome.shaping);
             const juce::ScopedLock sl (convertedFilesLock);
             newlyConverted.add (outcome.output.getFileName());
             return true;
@@ -650,6 +736,8 @@ bool ConverterController::reportOutcome (const FileQueueEntry& entry, const Batc
                        + "\n\nThe output folder's file system is full: the batch stops here, and the files not converted stay in the queue.";
         return requestAndWait (errorPending);
     }
+
+    recordName (entry, "failed", outcome.getFullReport().replace ("\n", " "));
 
     // The dialog's text, then what the system said, as the command prints it.
     return reportFailure (outcome.getFullReport());

@@ -6,6 +6,7 @@
 
 #include "conversion/batch/BatchOptions.h"
 #include "conversion/batch/BatchStep.h"
+#include "conversion/batch/NamesMap.h"
 #include "conversion/batch/ConversionHelpers.h"
 #include "conversion/batch/ExistingOutputPolicy.h"
 #include "conversion/FileConverter.h"
@@ -82,6 +83,16 @@ public:
 
 private:
     void startConversion();
+
+    /** Reads the names map, checks the dropped folders and the room, and makes
+        the batch step; false, after a dialog that says why, when the batch
+        must not start. Message thread. */
+    bool prepareBatch (const juce::File& folder);
+
+    /** The names map of the batch, when the options keep one; worker thread. */
+    void recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason,
+                     const SignalShaper::Outcome* shaping = nullptr);
+    void writeNamesMap();
     void convertQueue();
 
     /** The batch with helpers converting jobs files at once; false when the
@@ -199,6 +210,9 @@ private:
 
     FolderChoice folderChoice;
     BatchOptions options;
+    std::unique_ptr<NamesMap> namesMap;   // the batch's, when the options keep one
+    juce::File namesMapFile;
+    bool givenNamesSet = false;           // the queue holds names given by a map
     bool choosingFolder = false;
     bool servingRequests = false;   // a timer callback is in one of the dialogs
 

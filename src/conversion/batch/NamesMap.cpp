@@ -342,6 +342,25 @@ void NamesMap::set (const FileQueueEntry& entry, const juce::String& outcome, co
         records[listed.first->second] = { record, true };
 }
 
+NamesMap::Record::Shaping NamesMap::describeShaping (const SignalOptions& options, const SignalShaper::Outcome& shaping)
+{
+    Record::Shaping columns;
+
+    if (options.mono != SignalOptions::Mono::keep)
+        columns.mono = shaping.madeMono ? "yes" : "no";
+
+    if (options.normalise)
+        columns.gainDb = juce::String (shaping.gainDb, 2);
+
+    if (options.trim)
+    {
+        columns.trimmedStart = juce::String (shaping.trimmedStart);
+        columns.trimmedEnd = juce::String (shaping.trimmedEnd);
+    }
+
+    return columns;
+}
+
 juce::String NamesMap::toText() const
 {
     // The shaping columns only in a map where some file was shaped.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conversion/shaping/SignalShaper.h"
 #include "filelist/FileQueueEntry.h"
 
 /** The names map: which output each input was given, kept between runs so
@@ -92,6 +93,9 @@ public:
         reads (a path given, a queued input) or writes. Empty when it can. */
     static juce::String getRefusal (const juce::File& file, const juce::StringArray& givenPaths,
                                     const juce::Array<FileQueueEntry>& entries, const juce::File& outputFolder);
+
+    /** The shaping columns of a converted file: filled for the options given. */
+    static Record::Shaping describeShaping (const SignalOptions& options, const SignalShaper::Outcome& shaping);
 
     /** One field as the map writes it. */
     static juce::String toField (const juce::String& text);

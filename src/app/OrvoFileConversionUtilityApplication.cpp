@@ -14,20 +14,62 @@
 #include "mainscreen/MainWindowComponent.h"
 #include "mainscreen/PathLabel.h"
 
+#include <cstring>
+
 const juce::String OrvoFileConversionUtilityApplication::getApplicationName()    { return applicationName; }
 const juce::String OrvoFileConversionUtilityApplication::getApplicationVersion() { return applicationVersion; }
 // One copy per user and display, through the lock of our own taken in
 // initialise: the framework's lock would be one for the whole machine.
 bool OrvoFileConversionUtilityApplication::moreThanOneInstanceAllowed()          { return true; }
 
+namespace
+{
+    juce::StringArray launchFiles;
+
+    // How long a second launch waits for the open copy's channel: that copy
+    // makes it right after taking the lock, so this is only a bound.
+    constexpr int handOverWaitMs = 10000;
+
+    // How often files that came during a batch look whether it is over.
+    constexpr int launchRetryMs = 250;
+}
+
+void OrvoFileConversionUtilityApplication::setLaunchArguments (int argc, const char* const* argv)
+{
+    launchFiles.clear();
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory().getFullPathName();
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto* bytes = argv[i];
+        const auto length = std::strlen (bytes);
+
+        if (length == 0)
+            continue;
+
+        // Byte for byte: the framework's path functions misread a name that is not UTF-8.
+        const juce::String argument (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
+        launchFiles.add (bytes[0] == '/' ? argument
+                                         : workingFolder + (workingFolder.endsWithChar ('/') ? "" : "/") + argument);
+    }
+}
+
+const juce::StringArray& OrvoFileConversionUtilityApplication::getLaunchFiles()
+{
+    return launchFiles;
+}
+
 void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
 {
     instanceLock = std::make_unique<InstanceLock> (applicationName, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+    const auto channelFile = LaunchChannel::getSocketFile (instanceLock->getLockFile());
 
     if (! instanceLock->isHeld())
     {
-        // Another copy is open on this display: this launch ends at once.
+        // Another copy is open on this display: it takes this launch's files
+        // (or just comes to the front), and this launch ends.
         instanceLock.reset();
+        LaunchChannel::send (channelFile, getLaunchFiles(), handOverWaitMs);
         quit();
         return;
     }
@@ -40,10 +82,22 @@ void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
     progress = 0.0;
     menuModel = std::make_unique<MainMenuModel> (*commandManager);
     createMainWindow();
+
+    launchChannel = std::make_unique<LaunchChannel> (channelFile, [this] (const juce::StringArray& paths)
+    {
+        openLaunchFiles (paths);
+    });
+
+    if (! getLaunchFiles().isEmpty())
+        openLaunchFiles (getLaunchFiles());
 }
 
 void OrvoFileConversionUtilityApplication::shutdown()
 {
+    // No launch is taken any more: a later one starts a copy of its own.
+    launchChannel.reset();
+    stopTimer();
+
     if (auto* window = mainWindow.get())
         delete window;
 
@@ -198,6 +252,44 @@ void OrvoFileConversionUtilityApplication::bringMainWindowToFront()
 
     mainWindow->setMinimised (false);
     mainWindow->toFront (true);
+}
+
+void OrvoFileConversionUtilityApplication::openLaunchFiles (const juce::StringArray& paths)
+{
+    waitingLaunchFiles.addArray (paths);
+
+    if (! queueWaitingLaunchFiles())
+        startTimer (launchRetryMs);
+
+    bringMainWindowToFront();
+
+    // A dialog of the batch stays above the window it belongs to.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal->isOnDesktop())
+        modal->toFront (true);
+}
+
+bool OrvoFileConversionUtilityApplication::queueWaitingLaunchFiles()
+{
+    if (waitingLaunchFiles.isEmpty())
+        return true;
+
+    auto* window = mainWindow.get();
+
+    if (window == nullptr || window->getController()->isConverting
+        || window->getContent()->getDropArea().getTable().getTableModel()->isConverting)
+        return false;
+
+    // Queued exactly as a drop of the same paths: folders searched, other
+    // files left out, already queued ones not again.
+    window->getContent()->getDropArea().getTable().filesDropped (waitingLaunchFiles, 0, 0);
+    waitingLaunchFiles.clear();
+    return true;
+}
+
+void OrvoFileConversionUtilityApplication::timerCallback()
+{
+    if (queueWaitingLaunchFiles())
+        stopTimer();
 }
 
 juce::File OrvoFileConversionUtilityApplication::getUserGuideFile()

@@ -303,14 +303,26 @@ void OrvoFileConversionUtilityApplication::openUserGuide()
 
     if (guide != juce::File())
     {
-        DocumentLauncher::openDocument (guide);   // a launcher failure is not reported
+        // Found, but nothing opened it (no PDF viewer, no launcher): the
+        // message names it, so that the user can open it another way.
+        DocumentLauncher::openDocument (guide, [guide]
+        {
+            if (juce::JUCEApplicationBase::getInstance() != nullptr)   // not for a program that has ended
+                showGuideMessage (guideNotOpenedMessage + guide.getFullPathName());
+        });
         return;
     }
 
-    // The message names the Documents place, where a user can put a copy; a
-    // home folder of thousands of characters gives way in its middle, so
+    // The message names the Documents place, where a user can put a copy.
+    showGuideMessage ("Unable to find User Guide." + getUserGuideFile().getFullPathName());
+}
+
+const juce::String OrvoFileConversionUtilityApplication::guideNotOpenedMessage ("No program could open the User Guide. It is at:\n");
+
+void OrvoFileConversionUtilityApplication::showGuideMessage (const juce::String& message)
+{
+    // A home folder of thousands of characters gives way in its middle, so
     // that the box and its button stay on the screen.
-    const auto message = "Unable to find User Guide." + getUserGuideFile().getFullPathName();
     const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getAlertWindowMessageFont();
     constexpr float narrowestBox = 350.0f;
     constexpr int mostLines = 12;

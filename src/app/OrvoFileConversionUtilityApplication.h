@@ -51,6 +51,10 @@ public:
     /** Files of launches that wait for the batch to end. */
     int getNumWaitingLaunchFiles() const noexcept  { return waitingLaunchFiles.size(); }
 
+    /** The start of the message shown when the guide was found but no
+        program opened it; the guide's path follows. */
+    static const juce::String guideNotOpenedMessage;
+
     /** The guide's location below the user's Documents folder. */
     static juce::File getUserGuideFile();
 
@@ -65,6 +69,7 @@ public:
 
 private:
     void timerCallback() override;
+    static void showGuideMessage (const juce::String& message);
     bool queueWaitingLaunchFiles();
 
     std::unique_ptr<InstanceLock> instanceLock;

@@ -53,6 +53,7 @@ private:
 
     Artwork background;
     DragDrop table;
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;   // the rows' tooltips
     juce::uint32 lastRefresh = 0;
     std::atomic<bool> refreshDue { false };   // a refresh for another thread's change is on its way
 

@@ -15,8 +15,10 @@ namespace
     /** The paths of a folder's children, their names' bytes as the file system
         gives them. Not File::findChildFiles: its iterator overruns the heap
         when it decodes some names that are not UTF-8 (see FileNameText). */
-    juce::StringArray listFolder (const juce::File& folder)
+    juce::StringArray listFolder (const juce::File& folder, bool& listed)
     {
+        listed = true;
+
         juce::StringArray paths;
 
        #if JUCE_WINDOWS
@@ -41,6 +43,10 @@ namespace
 
             closedir (dir);
         }
+        else
+        {
+            listed = false;
+        }
        #endif
 
         return paths;
@@ -48,7 +54,8 @@ namespace
 
     /** Linux lists a folder in the order of a hash, so each folder's children
         are put in natural order first. */
-    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found)
+    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found,
+                       const std::function<void (const juce::File&)>& unreadable)
     {
         struct Child
         {
@@ -57,8 +64,13 @@ namespace
 
         std::vector<Child> children;
 
-        for (auto& path : listFolder (folder))
+        bool listed = true;
+
+        for (auto& path : listFolder (folder, listed))
             children.push_back ({ FileNameText::getReadableFileName (path), path });
+
+        if (! listed && unreadable)
+            unreadable (folder);
 
         std::sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
         {
@@ -76,7 +88,7 @@ namespace
             {
                 // A link back up the tree or to a large folder elsewhere would
                 // queue the same files again and again, or search the whole disk.
-                if (! file.isSymbolicLink() && ! searchFolder (file, found))
+                if (! file.isSymbolicLink() && ! searchFolder (file, found, unreadable))
                     return false;
             }
             else if (! found (file))
@@ -126,13 +138,14 @@ void DropSearch::cancel() noexcept
     cancelledThrough = lastAdded.load();
 }
 
-bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found)
+bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
+                         const std::function<void (const juce::File&)>& unreadable)
 {
     for (auto& path : paths)
     {
         const juce::File file (path);
 
-        if (! (file.isDirectory() ? searchFolder (file, found) : found (file)))
+        if (! (file.isDirectory() ? searchFolder (file, found, unreadable) : found (file)))
             return false;
     }
 
@@ -173,13 +186,14 @@ void DropSearch::run()
 void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
 {
     juce::Array<juce::File> slice;
-    int handedOver = 0;
+    int handedOver = 0, unreadable = 0;
     juce::uint32 sliceStart = juce::Time::getMillisecondCounter(), handOverTook = 0;
 
     const auto handOver = [&]
     {
         const auto started = juce::Time::getMillisecondCounter();
-        handler (slice, drop);
+        handler (slice, drop, unreadable);
+        unreadable = 0;
         handedOver += slice.size();
         slice.clearQuick();
         sliceStart = juce::Time::getMillisecondCounter();
@@ -198,8 +212,8 @@ void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
             handOver();
 
         return true;
-    });
+    }, [&] (const juce::File&) { ++unreadable; });
 
-    if (complete && ! slice.isEmpty())
+    if (complete && (! slice.isEmpty() || unreadable > 0))
         handOver();
 }

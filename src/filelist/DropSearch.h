@@ -21,8 +21,9 @@ class DropSearch : private juce::Thread
 {
 public:
     /** Called on the search thread with each slice of a drop's files, in
-        order; the number says which drop they belong to. */
-    using SliceHandler = std::function<void (const juce::Array<juce::File>& files, int drop)>;
+        order; the number says which drop they belong to, and the count how
+        many folders since the slice before could not be searched. */
+    using SliceHandler = std::function<void (const juce::Array<juce::File>& files, int drop, int unreadableFolders)>;
 
     explicit DropSearch (SliceHandler handler);
 
@@ -47,8 +48,10 @@ public:
         their names ("Kick 2" before "Kick 10") and a subfolder's files where
         the subfolder stands, so that the same tree gives the same order on
         every file system. A link to a folder is not entered. Calls found for
-        each file until it returns false; returns whether it went through. */
-    static bool search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found);
+        each file until it returns false; returns whether it went through.
+        A folder that cannot be listed goes to unreadable, if given. */
+    static bool search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
+                        const std::function<void (const juce::File&)>& unreadable = {});
 
     /** Files in the first slice of a drop; a later slice holds at least this
         many, and as many as the drop's slices before it together. */

@@ -42,7 +42,9 @@ namespace
                 && magic[0] == 0x00 && magic[1] == 0x05 && magic[2] == 0x16 && magic[3] == 0x07;
     }
 
-    bool isAccepted (const juce::File& file)
+    enum class Kind { audio, notAudio, macCompanion, missing };
+
+    Kind kindOf (const juce::File& file)
     {
         const auto fileName = FileNameText::getReadableFileName (file.getFullPathName());
         bool matches = false;
@@ -50,14 +52,20 @@ namespace
         for (auto& extension : FileQueue::getAcceptedExtensions())
             matches = matches || fileName.endsWithIgnoreCase (extension);
 
-        return matches && file.existsAsFile() && ! isAppleDouble (file, fileName);
+        if (! file.exists())
+            return Kind::missing;
+
+        if (! matches || ! file.existsAsFile())
+            return Kind::notAudio;
+
+        return isAppleDouble (file, fileName) ? Kind::macCompanion : Kind::audio;
     }
 }
 
 FileQueue::FileQueue()
-    : search (std::make_unique<DropSearch> ([this] (const juce::Array<juce::File>& files, int drop)
+    : search (std::make_unique<DropSearch> ([this] (const juce::Array<juce::File>& files, int drop, int unreadableFolders)
                                             {
-                                                appendFiles (files, drop);
+                                                appendFiles (files, drop, unreadableFolders);
                                             }))
 {
 }
@@ -83,19 +91,39 @@ void FileQueue::removeAllListeners()
 void FileQueue::addFiles (const juce::StringArray& paths)
 {
     juce::Array<juce::File> files;
+    int unreadableFolders = 0;
 
     DropSearch::search (paths, [&files] (const juce::File& file)
     {
         files.add (file);
         return true;
-    });
+    }, [&unreadableFolders] (const juce::File&) { ++unreadableFolders; });
 
-    appendFiles (files);
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! search->isBusy())
+            leftOut = {};
+    }
+
+    appendFiles (files, 0, unreadableFolders);
 }
 
 void FileQueue::addFilesInBackground (const juce::StringArray& paths)
 {
+    // A new drop counts afresh; one that comes while another is searched adds to it.
+    const juce::ScopedLock sl (lock);
+
+    if (! search->isBusy())
+        leftOut = {};
+
     search->add (paths);
+}
+
+FileQueue::LeftOut FileQueue::getLeftOut() const
+{
+    const juce::ScopedLock sl (lock);
+    return leftOut;
 }
 
 bool FileQueue::isAddingFiles() const noexcept
@@ -108,15 +136,24 @@ void FileQueue::addFile (const juce::File& file)
     appendFiles ({ file });
 }
 
-void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop)
+void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int unreadableFolders)
 {
     // The files are looked at (extension, existence, content of "._" files)
     // before the lock is taken: the worker may wait for it to take an entry.
     juce::StringArray accepted;
+    LeftOut left;
+    left.unreadableFolders = unreadableFolders;
 
     for (auto& file : files)
-        if (isAccepted (file))
-            accepted.add (file.getFullPathName());
+    {
+        switch (kindOf (file))
+        {
+            case Kind::audio:        accepted.add (file.getFullPathName()); break;
+            case Kind::notAudio:     ++left.notAudio; break;
+            case Kind::macCompanion: ++left.macCompanions; break;
+            case Kind::missing:      break;
+        }
+    }
 
     // Naming the whole queue is the long part (a fifth of a second for 20,000
     // entries), so it runs on a copy of the requests with the lock released:
@@ -135,13 +172,25 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop)
         if (drop != 0 && search->isCancelled (drop))
             return;
 
+        leftOut.notAudio += left.notAudio;
+        leftOut.macCompanions += left.macCompanions;
+        leftOut.unreadableFolders += left.unreadableFolders;
         fresh = notYetQueued (accepted);
 
-        if (fresh.isEmpty())
-            return;
+        if (! fresh.isEmpty())
+        {
+            requests = makeRequests();
+            versionNamed = version;
+        }
+    }
 
-        requests = makeRequests();
-        versionNamed = version;
+    // Files left out change what the table says about the drop.
+    if (fresh.isEmpty())
+    {
+        if (left.total() > 0)
+            notifyListeners();
+
+        return;
     }
 
     for (auto& path : fresh)
@@ -397,6 +446,7 @@ void FileQueue::clear()
         slots.shrink_to_fit();
         pathCounts.clear();
         nameCounts.clear();
+        leftOut = {};
     }
 
     notifyListeners();

@@ -11,6 +11,7 @@
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
 #include "mainscreen/DesktopFileChooser.h"
+#include "mainscreen/KeyboardClaim.h"
 #include "mainscreen/MainWindowComponent.h"
 #include "mainscreen/PathLabel.h"
 
@@ -215,10 +216,23 @@ void OrvoFileConversionUtilityApplication::showAboutWindow()
     if (aboutWindow.get() != nullptr)
         return;
 
+    // Chosen from the keyboard, the menu may still be up: it goes first, and
+    // what it covered is drawn again once its window has gone.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     auto* about = new AboutWindow();   // a desktop window that deletes itself when clicked
     aboutWindow = about;
     about->toFront (true);
     about->getAboutComponent()->grabKeyboardFocus();   // for Escape and Return
+
+    juce::MessageManager::callAsync ([about = juce::WeakReference<AboutWindow> (about)]
+    {
+        if (auto* window = about.get())
+        {
+            KeyboardClaim::repaintWindowsUnder (juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
+            window->repaint();
+        }
+    });
 }
 
 void OrvoFileConversionUtilityApplication::addFiles()

@@ -10,6 +10,7 @@
 #include "conversion/batch/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
+#include "filelist/FileNameText.h"
 #include "mainscreen/DesktopFileChooser.h"
 #include "mainscreen/KeyboardClaim.h"
 #include "mainscreen/MainWindowComponent.h"
@@ -252,8 +253,10 @@ void OrvoFileConversionUtilityApplication::addFiles()
 
     juce::StringArray paths;
 
+    // A name that is not UTF-8 may come back from the chooser as text: the
+    // file it stands for is queued, as a drop of it would be.
     for (auto& file : chosen)
-        paths.add (file.getFullPathName());
+        paths.add (FileNameText::findOnDisk (file.getFullPathName()));
 
     addFilesFolder = chosen.getFirst().getParentDirectory();
     mainWindow->getContent()->getDropArea().getTable().filesDropped (paths, 0, 0);

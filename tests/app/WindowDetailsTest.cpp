@@ -3,6 +3,9 @@
 #include "DesktopDriver.h"
 #include "RunningApplication.h"
 #include "app/AboutWindow.h"
+#include "app/CommandIDs.h"
+#include "mainscreen/DesktopFileChooser.h"
+#include "support/ModalDriver.h"
 #include "filelist/DragDrop.h"
 #include "filelist/DragDropTableModel.h"
 #include "filelist/FileQueue.h"
@@ -76,4 +79,42 @@ TEST (WindowDetails, AboutFromTheKeyboardLeavesNoMenuOnTheScreen)
     EXPECT_TRUE (MessageLoop::runUntil ([&] { return otherWindowsShown (window, running.get().getAboutWindow()) == 0; }));
     MessageLoop::runFor (500);   // the repaint of what the menu covered
     DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("about-from-keyboard.png"));
+}
+
+// "Add Files…" with the program's own browser: a file whose name is not
+// UTF-8, chosen in the list, is queued as a drop of it would be.
+TEST (WindowDetails, AddFilesQueuesANameThatIsNotUtf8)
+{
+    if (DesktopFileChooser::usesDesktopDialog())
+        GTEST_SKIP() << "the desktop's own dialog would need a person";
+
+    TemporaryFolder inputs;
+    const auto base = inputs.getFile().getFullPathName() + "/";
+    const char* latin1Name = "Caf\xe9 Kick.wav";
+    const auto latin1 = base + juce::String (juce::CharPointer_UTF8 (latin1Name), juce::CharPointer_UTF8 (latin1Name + std::strlen (latin1Name)));
+    RunningApplication::makeAudioFile (juce::File::createFileWithoutCheckingPath (latin1), 0.1, 44100.0, 1);
+    ASSERT_TRUE (juce::File::createFileWithoutCheckingPath (latin1).existsAsFile());
+
+    RunningApplication running;
+    ASSERT_TRUE (running.waitForWindow());
+
+    bool selected = false;
+    ModalDriver driver ([&] (juce::Component& modal, const ModalDriver::Seen&)
+    {
+        auto* browser = ModalDriver::findChild<juce::FileBrowserComponent> (modal);
+        ASSERT_NE (browser, nullptr);
+        browser->setRoot (inputs.getFile());
+        auto* list = dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent());
+        ASSERT_NE (list, nullptr);
+        selected = MessageLoop::runUntil ([&] { list->updateContent(); return list->getModel()->getNumRows() == 1; }, 60000);
+        list->selectRow (0);
+        MessageLoop::runPostedMessages();
+        ModalDriver::clickButton (modal, "Open");
+    });
+
+    EXPECT_TRUE (running.get().getCommandManager()->invokeDirectly (addFilesCommand, false));
+    EXPECT_TRUE (selected);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.queue().getNumEntries() == 1 && ! running.queue().isAddingFiles(); }, 60000));
+    EXPECT_STREQ (running.queue().getEntries()[0].inputPath.toRawUTF8(), latin1.toRawUTF8());
+    EXPECT_EQ (running.queue().getInputFileName (0), juce::CharPointer_UTF8 ("Caf\xc3\xa9 Kick.wav"));
 }

@@ -6,6 +6,8 @@
 #     one-second files with --jobs 1 and --jobs 2;
 #   - memory: the peak for the 10-minute WAV, and for a 1-minute and a
 #     60-minute one, which should be the same;
+#   - shaping: the 200 files with --mono auto --normalize -0.3 --trim -60
+#     beside the plain batch, and its peak for 1 and 60 minutes;
 #   - quality of both modes (and of ffmpeg and sox) on tones placed on
 #     transform bins: the level of 20 kHz from 96 kHz, what a 30 kHz tone from
 #     96 kHz leaves behind, SINAD at 1 and 10 kHz from 48 and 96 kHz.
@@ -103,6 +105,20 @@ minute=$(measure_best "$tool" -q -o out in/minute.wav)
 hour=$(measure "$tool" -q -o out in/hour.wav)
 row "1 min 48k 24-bit" "orvo-convert" "$minute"
 row "60 min 48k 24-bit" "orvo-convert" "$hour"
+
+shaping="--mono auto --normalize -0.3 --trim -60"
+# shellcheck disable=SC2086
+shaped=$(measure_best "$tool" -q --jobs 1 $shaping -o out samples)
+# shellcheck disable=SC2086
+shapedMinute=$(measure_best "$tool" -q $shaping -o out in/minute.wav)
+# shellcheck disable=SC2086
+shapedHour=$(measure "$tool" -q $shaping -o out in/hour.wav)
+row "200 x 1 s" "--jobs 1 + shaping" "$shaped"
+row "1 min 48k 24-bit" "orvo-convert + shaping" "$shapedMinute"
+row "60 min 48k 24-bit" "orvo-convert + shaping" "$shapedHour"
+goals="$goals$(printf '%-40s %6s   (goal <= 1.30)' "200 files: shaping / plain time" "$(ratio "$(wall "$shaped")" "$(wall "$jobs1")")")
+$(printf '%-40s %6s   (goal <= 1.00)' "shaping: peak memory 60 min / 1 min" "$(ratio "$(peak "$shapedHour")" "$(peak "$shapedMinute")")")
+"
 goals="$goals$(printf '%-40s %6s   (goal <= 64 MiB)' "10 min WAV: peak memory MiB" "$wavPeak")
 $(printf '%-40s %6s   (goal <= 1.00)' "peak memory: 60 min / 1 min" "$(ratio "$(peak "$hour")" "$(peak "$minute")")")
 "

@@ -5,6 +5,7 @@ enum CommandIDs
 {
     addFilesCommand      = 0x200030,
     convertCommand       = 0x200040,
+    optionsCommand       = 0x200045,
     quitCommand          = 0x200050,
     aboutCommand         = 0x200060,
     minimizeCommand      = 0x200410,

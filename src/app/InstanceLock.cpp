@@ -22,8 +22,22 @@ juce::File InstanceLock::getRuntimeFolder()
     if (runtime.isDirectory() && isPrivateFolder (runtime))
         return runtime;
 
-    // A folder only this user can enter: nobody else can plant or hold our lock.
-    const auto own = juce::File ("/tmp").getChildFile ("orvo-" + juce::String ((int) getuid()));
+    // Else a folder in the user's own cache folder: nobody else can make it
+    // first, so nobody else can plant or hold our lock (a name in /tmp can be
+    // taken by any local user).
+    const auto cacheVariable = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    juce::File cache;
+
+    if (juce::File::isAbsolutePath (cacheVariable))
+        cache = juce::File (cacheVariable);
+    else if (juce::File::isAbsolutePath (home))
+        cache = juce::File (home).getChildFile (".cache");
+    else
+        return {};
+
+    cache.createDirectory();
+    const auto own = cache.getChildFile ("orvo-file-conversion-utility");
     mkdir (own.getFullPathName().toRawUTF8(), 0700);
     return isPrivateFolder (own) ? own : juce::File();
 }

@@ -23,7 +23,8 @@ public:
     juce::File getLockFile() const { return lockFile; }
 
     /** $XDG_RUNTIME_DIR when it is a folder of this user's, else a folder of
-        the user's own below the temporary folder. */
+        the user's own (0700) in their cache folder ($XDG_CACHE_HOME, else
+        ~/.cache); File() when there is neither. */
     static juce::File getRuntimeFolder();
 
     /** The file name for a display: ":0.0", ":0" and "unix:0" are one display. */

@@ -26,6 +26,7 @@ juce::PopupMenu MainMenuModel::getMenuForIndex (int, const juce::String& menuNam
     {
         menu.addCommandItem (commandManager, addFilesCommand);
         menu.addCommandItem (commandManager, convertCommand);
+        menu.addCommandItem (commandManager, optionsCommand);
         menu.addSeparator();
         menu.addCommandItem (commandManager, quitCommand);
     }

@@ -14,6 +14,7 @@
 #include "mainscreen/DesktopFileChooser.h"
 #include "mainscreen/KeyboardClaim.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "mainscreen/OptionsDialog.h"
 #include "mainscreen/PathLabel.h"
 
 #include <cstring>
@@ -110,6 +111,7 @@ void OrvoFileConversionUtilityApplication::shutdown()
 
     menuModel.reset();
     commandManager.reset();
+    settings.reset();
     instanceLock.reset();
 
     auto& modalManager = *juce::ModalComponentManager::getInstance();
@@ -121,7 +123,7 @@ void OrvoFileConversionUtilityApplication::shutdown()
 
 void OrvoFileConversionUtilityApplication::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({ addFilesCommand, convertCommand, aboutCommand, minimizeCommand,
+    commands.addArray ({ addFilesCommand, convertCommand, optionsCommand, aboutCommand, minimizeCommand,
                          bringToFrontCommand, openUserGuideCommand, quitCommand });
 }
 
@@ -142,6 +144,12 @@ void OrvoFileConversionUtilityApplication::getCommandInfo (juce::CommandID comma
         case convertCommand:
             result.setInfo ("Convert", {}, category, 0);
             result.setActive (hasMainWindow);
+            break;
+
+        case optionsCommand:
+            result.setInfo (juce::CharPointer_UTF8 ("Options\xe2\x80\xa6"), {}, category, 0);
+            // The options apply to the next batch: not changed during one.
+            result.setActive (hasMainWindow && ! mainWindow->getController()->isConverting);
             break;
 
         case quitCommand:
@@ -184,6 +192,10 @@ bool OrvoFileConversionUtilityApplication::perform (const InvocationInfo& info)
             actionBroadcaster.sendActionMessage (getMessageString (MessageType::convert));
             break;
 
+        case optionsCommand:
+            showOptions();
+            break;
+
         case quitCommand:
             systemRequestedQuit();
             break;
@@ -210,6 +222,35 @@ bool OrvoFileConversionUtilityApplication::perform (const InvocationInfo& info)
     }
 
     return true;
+}
+
+void OrvoFileConversionUtilityApplication::showOptions()
+{
+    auto* window = mainWindow.get();
+
+    if (window == nullptr || window->getController()->isConverting)
+        return;
+
+    auto options = settings->getOptions();
+
+    if (! OptionsDialog::show (options, window))
+        return;
+
+    settings->setOptions (options);
+    applyOptions (options);
+}
+
+void OrvoFileConversionUtilityApplication::applyOptions (const BatchOptions& options)
+{
+    // The table shows the names (and folders) that the batch will write.
+    if (fileQueue != nullptr)
+    {
+        fileQueue->setAsciiNames (options.asciiNames);
+        fileQueue->setKeepFolders (options.keepFolders);
+    }
+
+    if (auto* window = mainWindow.get())
+        window->getController()->setBatchOptions (options);
 }
 
 void OrvoFileConversionUtilityApplication::showAboutWindow()
@@ -357,11 +398,34 @@ void OrvoFileConversionUtilityApplication::createMainWindow()
     else
         fileQueue = std::make_unique<FileQueue>();
 
+    if (settings == nullptr)
+        settings = std::make_unique<UserSettings>();
+
     auto model = std::make_unique<DragDropTableModel> (fileQueue.get());
     auto* tableModel = model.get();
     auto dropArea = std::make_unique<DragDropArea> (model.release());   // the table owns its model
     auto convertedFilesList = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
     auto controller = std::make_unique<ConverterController> (*fileQueue, *convertedFilesList, progress, actionBroadcaster);
+    controller->setBatchOptions (settings->getOptions());
+    fileQueue->setAsciiNames (settings->getOptions().asciiNames);
+    fileQueue->setKeepFolders (settings->getOptions().keepFolders);
+
+    // The folder chooser opens where the last batch went, and remembers this one's.
+    controller->setFolderChoice ([settingsFile = settings->getFile()]
+    {
+        UserSettings remembered (settingsFile);
+        auto start = remembered.getLastOutputFolder();
+
+        if (start == juce::File())
+            start = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+        const auto folder = DesktopFileChooser::chooseFolder ("Choose Output Folder ", start);
+
+        if (folder != juce::File())
+            remembered.setLastOutputFolder (folder);
+
+        return folder;
+    });
     fileQueue->addListener (dropArea.get());
 
     auto progressBar = std::make_unique<juce::ProgressBar> (progress);

@@ -8,6 +8,7 @@
 #include "LaunchChannel.h"
 #include "MainMenuModel.h"
 #include "MainWindow.h"
+#include "UserSettings.h"
 
 /** The application object: owns the long-lived pieces of the program, builds
     the main window and performs the seven application commands. */
@@ -35,6 +36,10 @@ public:
         table queues them; nothing while a batch runs. */
     void addFiles();
     void bringMainWindowToFront();
+
+    /** File > "Options…": the choices for the next batch, remembered between starts. */
+    void showOptions();
+    void applyOptions (const BatchOptions& options);
     void openUserGuide();
 
     /** The files a launch was given (the desktop's "Open With"), as main
@@ -66,6 +71,7 @@ public:
     AboutWindow* getAboutWindow() noexcept                         { return aboutWindow.get(); }
     MainMenuModel* getMenuModel() noexcept                         { return menuModel.get(); }
     double& getProgress() noexcept                                 { return progress; }
+    UserSettings* getSettings() noexcept                           { return settings.get(); }
 
 private:
     void timerCallback() override;
@@ -73,6 +79,7 @@ private:
     bool queueWaitingLaunchFiles();
 
     std::unique_ptr<InstanceLock> instanceLock;
+    std::unique_ptr<UserSettings> settings;
     std::unique_ptr<LaunchChannel> launchChannel;
     juce::StringArray waitingLaunchFiles;
     juce::ActionBroadcaster actionBroadcaster;

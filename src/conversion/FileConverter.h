@@ -1,16 +1,22 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include "conversion/output/FileWriteException.h"
+#include "conversion/input/InputFile.h"
 #include "conversion/input/InputFileInvalid.h"
 #include "conversion/input/InputFormats.h"
 #include "conversion/NewSampleTooLarge.h"
+#include "conversion/shaping/SignalShaper.h"
 
 /** Converts one input audio file into the player's format: a 44100 Hz,
-    16-bit PCM WAV file with the input's channel count.
+    16-bit PCM WAV file with the input's channel count (or mono, trimmed or
+    normalised, as SignalOptions ask: see SignalShaper; a shaping that needs
+    the whole signal first decodes and resamples it once to look at it, and
+    keeps it for the second pass only when it is short).
 
     convertFile runs on the caller's thread (the conversion worker), with
     threads of its own for a long file when setMaxThreads allows them; the
@@ -60,6 +66,13 @@ public:
         device's conversion clips too, but has always done so silently). */
     juce::int64 getNumClippedSamples() const noexcept { return clippedSamples; }
 
+    /** What conversions do to the signal besides its rate and format; nothing by default. */
+    void setSignalOptions (const SignalOptions& newOptions) noexcept   { signalOptions = newOptions; }
+    const SignalOptions& getSignalOptions() const noexcept              { return signalOptions; }
+
+    /** What the last conversion did to the signal. */
+    const SignalShaper::Outcome& getShaping() const noexcept            { return shaping; }
+
     /** The threads a device conversion may use, for when nothing else is
         converted at once: with more than one, a long file is read, resampled
         and written side by side (the same bytes). 1 by default. */
@@ -94,6 +107,7 @@ public:
     /** Opens a reader for the input, or throws InputFileInvalid. */
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& input,
                                                                 InputFormats::Length length = InputFormats::Length::counted);
+    static std::unique_ptr<juce::AudioFormatReader> openReader (InputFile& input, InputFormats::Length length);
 
     /** The output length for a reader; throws NewSampleTooLarge. */
     static Plan makePlan (const juce::AudioFormatReader& reader);
@@ -114,12 +128,42 @@ private:
     /** Thrown before the commit when the audio disagreed with the stated length. */
     struct StatedLengthWrong {};
 
-    bool convertFile (const juce::File& input, const juce::File& output, InputFormats::Length length);
-    bool convertHighQuality (juce::AudioFormatReader& reader, const juce::File& output);
+    /** Receives the signal at the output rate, a block at a time, before its rounding to 16 bits. */
+    template <typename Sample>
+    using Frames = std::function<void (const Sample* const* channels, int numFrames)>;
+    using FloatFrames = Frames<float>;
+
+    /** Receives the device's 16-bit frames, interleaved little-endian. */
+    using PcmFrames = std::function<void (const juce::int16* frames, int numFrames)>;
+
+    template <typename Sample>
+    class KeptSignal;
+
+    bool convertFile (InputFile& input, const juce::File& output, InputFormats::Length length);
+    bool convertHighQuality (std::unique_ptr<juce::AudioFormatReader> reader, InputFile& input,
+                             const juce::File& output, InputFormats::Length length);
+
+    /** Throws InputFileInvalid if the input became shorter while it was read:
+        its missing part would otherwise be written as silence. */
+    static void checkInputWhole (const InputFile& input);
+    static constexpr const char* shortenedReason = "the file became shorter while it was read";
+
+    /** The device's resampling of a whole reader, to exactly one of the
+        receivers; false when stopped. */
+    bool runDevice (juce::AudioFormatReader& reader, const Plan& plan, const FloatFrames& floats, const PcmFrames& pcm);
+
+    /** The reads of a high-quality conversion, each block to process, then finish; false when stopped. */
+    bool runHighQuality (juce::AudioFormatReader& reader, const std::function<void (const float* const*, int)>& process,
+                         const std::function<void()>& finish);
+
     bool stopRequested() const noexcept;
+    void setProgress (double fraction);
     void notifyListeners();
 
     double progress = 0.0;
+    double progressStart = 0.0, progressSpan = 1.0;   // of the pass running
+    SignalOptions signalOptions;
+    SignalShaper::Outcome shaping;
     Quality quality = Quality::device;
     int maxThreads = 1;
     juce::int64 clippedSamples = 0;

@@ -3,6 +3,8 @@
 #include "filelist/FileNameText.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -15,11 +17,10 @@ namespace
     /** The paths of a folder's children, their names' bytes as the file system
         gives them. Not File::findChildFiles: its iterator overruns the heap
         when it decodes some names that are not UTF-8 (see FileNameText). */
-    juce::StringArray listFolder (const juce::File& folder, bool& listed)
+    juce::StringArray listFolder (const juce::File& folder, int& error)
     {
-        listed = true;
-
         juce::StringArray paths;
+        error = 0;
 
        #if JUCE_WINDOWS
         for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
@@ -45,7 +46,7 @@ namespace
         }
         else
         {
-            listed = false;
+            error = errno;
         }
        #endif
 
@@ -54,8 +55,8 @@ namespace
 
     /** Linux lists a folder in the order of a hash, so each folder's children
         are put in natural order first. */
-    bool searchFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& found,
-                       const std::function<void (const juce::File&)>& unreadable)
+    bool searchFolder (const juce::File& folder, const juce::String& droppedFolder,
+                       const std::function<bool (const DropSearch::Found&)>& found, const DropSearch::ProblemHandler& problem)
     {
         struct Child
         {
@@ -64,13 +65,13 @@ namespace
 
         std::vector<Child> children;
 
-        bool listed = true;
+        int error = 0;
 
-        for (auto& path : listFolder (folder, listed))
+        for (auto& path : listFolder (folder, error))
             children.push_back ({ FileNameText::getReadableFileName (path), path });
 
-        if (! listed && unreadable)
-            unreadable (folder);
+        if (error != 0 && problem != nullptr)
+            problem (folder, strerror (error));
 
         std::sort (children.begin(), children.end(), [] (const Child& a, const Child& b)
         {
@@ -84,14 +85,25 @@ namespace
         {
             const auto file = juce::File::createFileWithoutCheckingPath (child.path);
 
+           #if ! JUCE_WINDOWS
+            // Past the system's limit a path cannot be opened or even looked at.
+            if (child.path.getNumBytesAsUTF8() >= PATH_MAX)
+            {
+                if (problem != nullptr)
+                    problem (file, strerror (ENAMETOOLONG));
+
+                continue;
+            }
+           #endif
+
             if (file.isDirectory())
             {
                 // A link back up the tree or to a large folder elsewhere would
                 // queue the same files again and again, or search the whole disk.
-                if (! file.isSymbolicLink() && ! searchFolder (file, found, unreadable))
+                if (! file.isSymbolicLink() && ! searchFolder (file, droppedFolder, found, problem))
                     return false;
             }
-            else if (! found (file))
+            else if (! found ({ file, droppedFolder }))
             {
                 return false;
             }
@@ -138,14 +150,14 @@ void DropSearch::cancel() noexcept
     cancelledThrough = lastAdded.load();
 }
 
-bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
-                         const std::function<void (const juce::File&)>& unreadable)
+bool DropSearch::search (const juce::StringArray& paths, const std::function<bool (const Found&)>& found,
+                         const ProblemHandler& problem)
 {
     for (auto& path : paths)
     {
         const juce::File file (path);
 
-        if (! (file.isDirectory() ? searchFolder (file, found, unreadable) : found (file)))
+        if (! (file.isDirectory() ? searchFolder (file, file.getFullPathName(), found, problem) : found ({ file, {} })))
             return false;
     }
 
@@ -185,7 +197,7 @@ void DropSearch::run()
 
 void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
 {
-    juce::Array<juce::File> slice;
+    std::vector<Found> slice;
     int handedOver = 0, unreadable = 0;
     juce::uint32 sliceStart = juce::Time::getMillisecondCounter(), handOverTook = 0;
 
@@ -194,26 +206,26 @@ void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
         const auto started = juce::Time::getMillisecondCounter();
         handler (slice, drop, unreadable);
         unreadable = 0;
-        handedOver += slice.size();
-        slice.clearQuick();
+        handedOver += (int) slice.size();
+        slice.clear();
         sliceStart = juce::Time::getMillisecondCounter();
         handOverTook = sliceStart - started;
     };
 
-    const bool complete = search (paths, [&] (const juce::File& file)
+    const bool complete = search (paths, [&] (const Found& file)
     {
         if (threadShouldExit() || isCancelled (drop))
             return false;
 
-        slice.add (file);
+        slice.push_back (file);
 
-        if (slice.size() >= juce::jmax (firstSliceSize, handedOver)
+        if ((int) slice.size() >= juce::jmax (firstSliceSize, handedOver)
             || juce::Time::getMillisecondCounter() - sliceStart >= juce::jmax ((juce::uint32) sliceIntervalMs, 4 * handOverTook))
             handOver();
 
         return true;
-    }, [&] (const juce::File&) { ++unreadable; });
+    }, [&] (const juce::File&, const juce::String&) { ++unreadable; });
 
-    if (complete && (! slice.isEmpty() || unreadable > 0))
+    if (complete && (! slice.empty() || unreadable > 0))
         handOver();
 }

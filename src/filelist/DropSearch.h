@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <vector>
 
 /** The search of dropped paths for the files they hold, on a thread of its
     own, so that the thread that was given a drop (the window's message
@@ -20,10 +21,20 @@
 class DropSearch : private juce::Thread
 {
 public:
+    /** A file that a drop holds. */
+    struct Found
+    {
+        juce::File file;
+
+        /** The dropped folder that the file was found in (its full path);
+            empty for a file dropped itself. */
+        juce::String droppedFolder;
+    };
+
     /** Called on the search thread with each slice of a drop's files, in
         order; the number says which drop they belong to, and the count how
         many folders since the slice before could not be searched. */
-    using SliceHandler = std::function<void (const juce::Array<juce::File>& files, int drop, int unreadableFolders)>;
+    using SliceHandler = std::function<void (const std::vector<Found>& files, int drop, int unreadableFolders)>;
 
     explicit DropSearch (SliceHandler handler);
 
@@ -49,9 +60,11 @@ public:
         the subfolder stands, so that the same tree gives the same order on
         every file system. A link to a folder is not entered. Calls found for
         each file until it returns false; returns whether it went through.
-        A folder that cannot be listed goes to unreadable, if given. */
-    static bool search (const juce::StringArray& paths, const std::function<bool (const juce::File&)>& found,
-                        const std::function<void (const juce::File&)>& unreadable = {});
+        A folder that cannot be listed, and a path past the system's limit,
+        go to problem (when given) with the system's reason. */
+    using ProblemHandler = std::function<void (const juce::File& file, const juce::String& reason)>;
+    static bool search (const juce::StringArray& paths, const std::function<bool (const Found&)>& found,
+                        const ProblemHandler& problem = nullptr);
 
     /** Files in the first slice of a drop; a later slice holds at least this
         many, and as many as the drop's slices before it together. */

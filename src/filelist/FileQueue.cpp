@@ -3,6 +3,7 @@
 #include "filelist/DropSearch.h"
 #include "filelist/FileNameText.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 const juce::String FileQueue::legalNameCharacters (OutputNameAllocator::removedCharacters);
@@ -63,7 +64,7 @@ namespace
 }
 
 FileQueue::FileQueue()
-    : search (std::make_unique<DropSearch> ([this] (const juce::Array<juce::File>& files, int drop, int unreadableFolders)
+    : search (std::make_unique<DropSearch> ([this] (const std::vector<DropSearch::Found>& files, int drop, int unreadableFolders)
                                             {
                                                 appendFiles (files, drop, unreadableFolders);
                                             }))
@@ -88,16 +89,22 @@ void FileQueue::removeAllListeners()
     listeners.clear();
 }
 
-void FileQueue::addFiles (const juce::StringArray& paths)
+void FileQueue::addFiles (const juce::StringArray& paths, const DropSearch::ProblemHandler& problem)
 {
-    juce::Array<juce::File> files;
+    std::vector<DropSearch::Found> files;
     int unreadableFolders = 0;
 
-    DropSearch::search (paths, [&files] (const juce::File& file)
+    DropSearch::search (paths, [&files] (const DropSearch::Found& file)
     {
-        files.add (file);
+        files.push_back (file);
         return true;
-    }, [&unreadableFolders] (const juce::File&) { ++unreadableFolders; });
+    }, [&] (const juce::File& file, const juce::String& reason)
+    {
+        ++unreadableFolders;
+
+        if (problem != nullptr)
+            problem (file, reason);
+    });
 
     {
         const juce::ScopedLock sl (lock);
@@ -133,22 +140,22 @@ bool FileQueue::isAddingFiles() const noexcept
 
 void FileQueue::addFile (const juce::File& file)
 {
-    appendFiles ({ file });
+    appendFiles ({ { file, {} } });
 }
 
-void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int unreadableFolders)
+void FileQueue::appendFiles (const std::vector<DropSearch::Found>& files, int drop, int unreadableFolders)
 {
     // The files are looked at (extension, existence, content of "._" files)
     // before the lock is taken: the worker may wait for it to take an entry.
-    juce::StringArray accepted;
+    std::vector<Found> accepted;
     LeftOut left;
     left.unreadableFolders = unreadableFolders;
 
-    for (auto& file : files)
+    for (auto& found : files)
     {
-        switch (kindOf (file))
+        switch (kindOf (found.file))
         {
-            case Kind::audio:        accepted.add (file.getFullPathName()); break;
+            case Kind::audio:        accepted.push_back ({ found.file.getFullPathName(), found.droppedFolder }); break;
             case Kind::notAudio:     ++left.notAudio; break;
             case Kind::macCompanion: ++left.macCompanions; break;
             case Kind::missing:      break;
@@ -162,9 +169,12 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int
     // they are given again under the lock. A cancelled drop's slice is tested
     // under the lock each time, so that none lands after the clear that
     // cancelled it.
-    std::vector<OutputNameAllocator::Request> requests;
-    juce::StringArray fresh;
+    std::vector<OutputPathAllocator::Request> requests;
+    std::vector<OutputPathAllocator::Path> reserved;
+    std::vector<Found> fresh;
+    OutputNameAllocator::Options options;
     juce::uint64 versionNamed = 0;
+    bool folders = false;
 
     {
         const juce::ScopedLock sl (lock);
@@ -177,15 +187,27 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int
         leftOut.unreadableFolders += left.unreadableFolders;
         fresh = notYetQueued (accepted);
 
-        if (! fresh.isEmpty())
+        if (! fresh.empty())
         {
             requests = makeRequests();
+            options = nameOptions;
+
+            for (auto& file : fresh)
+                requests.push_back (makeRequest (file.path, file.droppedFolder));
+
+            std::unordered_set<std::string> freshPaths;
+
+            for (auto& file : fresh)
+                freshPaths.insert (bytesOf (file.path));
+
+            reserved = getReserved (freshPaths);
+            folders = keepFolders;
             versionNamed = version;
         }
     }
 
     // Files left out change what the table says about the drop.
-    if (fresh.isEmpty())
+    if (fresh.empty())
     {
         if (left.total() > 0)
             notifyListeners();
@@ -193,10 +215,10 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int
         return;
     }
 
-    for (auto& path : fresh)
-        requests.push_back ({ sourceNameOf (path), {} });
+    for (auto i = requests.size() - fresh.size(); i < requests.size(); ++i)
+        requests[i].sourceName = sourceNameOf (requests[i].inputPath);
 
-    const auto names = OutputNameAllocator::allocate (requests);
+    const auto names = OutputPathAllocator::allocate (requests, folders, reserved, options);
 
     {
         // The duplicate test and the append are one step, so that two threads
@@ -211,11 +233,11 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int
         if (! unchanged)
             fresh = notYetQueued (accepted);
 
-        if (fresh.isEmpty())
+        if (fresh.empty())
             return;
 
-        for (auto& path : fresh)
-            appendSlot ({ path, {} }, false);
+        for (auto& file : fresh)
+            appendFound (file);
 
         if (unchanged)
             applyNames (names);
@@ -226,24 +248,34 @@ void FileQueue::appendFiles (const juce::Array<juce::File>& files, int drop, int
     notifyListeners();
 }
 
-juce::StringArray FileQueue::notYetQueued (const juce::StringArray& paths) const
+std::vector<FileQueue::Found> FileQueue::notYetQueued (const std::vector<Found>& files) const
 {
-    juce::StringArray fresh;
+    std::vector<Found> fresh;
     std::unordered_set<std::string> seen;
 
-    for (auto& path : paths)
-        if (pathCounts.count (bytesOf (path)) == 0 && seen.insert (bytesOf (path)).second)
-            fresh.add (path);
+    for (auto& file : files)
+        if (pathCounts.count (bytesOf (file.path)) == 0 && seen.insert (bytesOf (file.path)).second)
+            fresh.push_back (file);
 
     return fresh;
 }
 
-void FileQueue::appendSlot (const FileQueueEntry& entry, bool nameIsFixed)
+void FileQueue::appendSlot (const FileQueueEntry& entry, bool nameIsFixed, bool folderIsFixed, const juce::String& droppedFolder)
 {
-    slots.push_back ({ entry, sourceNameOf (entry.inputPath), nameIsFixed });
+    slots.push_back ({ entry, sourceNameOf (entry.inputPath), droppedFolder, nameIsFixed, folderIsFixed });
     ++pathCounts[bytesOf (entry.inputPath)];
-    countName (entry.outputName, 1);
+    countName (entry, 1);
     ++version;
+}
+
+void FileQueue::appendFound (const Found& file)
+{
+    const auto given = givenNames.find (bytesOf (file.path));
+
+    if (given != givenNames.end())
+        appendSlot ({ file.path, given->second.outputName, given->second.outputFolder }, true, true, file.droppedFolder);
+    else
+        appendSlot ({ file.path, {} }, false, false, file.droppedFolder);
 }
 
 void FileQueue::removeSlot (int index)
@@ -253,52 +285,150 @@ void FileQueue::removeSlot (int index)
     if (--pathCounts[bytesOf (slot.entry.inputPath)] == 0)
         pathCounts.erase (bytesOf (slot.entry.inputPath));
 
-    countName (slot.entry.outputName, -1);
+    countName (slot.entry, -1);
     slots.erase (slots.begin() + index);
     ++version;
 }
 
-std::vector<OutputNameAllocator::Request> FileQueue::makeRequests() const
+OutputPathAllocator::Request FileQueue::makeRequest (const juce::String& path, const juce::String& droppedFolder) const
 {
-    std::vector<OutputNameAllocator::Request> requests;
+    OutputPathAllocator::Request request;
+    request.inputPath = path;
+    request.droppedFolder = droppedFolder;
+    const auto given = givenNames.find (bytesOf (path));
+
+    if (given != givenNames.end())
+    {
+        request.fixedName = given->second.outputName;
+        request.folderIsFixed = true;
+        request.fixedFolder = given->second.outputFolder;
+    }
+
+    return request;
+}
+
+std::vector<OutputPathAllocator::Request> FileQueue::makeRequests() const
+{
+    std::vector<OutputPathAllocator::Request> requests;
     requests.reserve (slots.size());
 
     for (auto& slot : slots)
-        requests.push_back ({ slot.sourceName, slot.nameIsFixed ? slot.entry.outputName : juce::String() });
+        requests.push_back ({ slot.entry.inputPath, slot.droppedFolder, slot.sourceName,
+                              slot.nameIsFixed ? slot.entry.outputName : juce::String(),
+                              slot.folderIsFixed, slot.folderIsFixed ? slot.entry.outputFolder : juce::String() });
 
     return requests;
 }
 
-void FileQueue::nameEntries()
+std::vector<OutputPathAllocator::Path> FileQueue::getReserved (const std::unordered_set<std::string>& fresh) const
 {
-    applyNames (OutputNameAllocator::allocate (makeRequests()));
+    std::vector<OutputPathAllocator::Path> reserved;
+
+    for (auto& given : givenNames)
+        if (pathCounts.count (given.first) == 0 && fresh.count (given.first) == 0)
+            reserved.push_back ({ given.second.outputFolder, given.second.outputName });
+
+    // In a fixed order, whatever the hash's.
+    std::sort (reserved.begin(), reserved.end(), [] (const OutputPathAllocator::Path& a, const OutputPathAllocator::Path& b)
+    {
+        return a.folder != b.folder ? a.folder < b.folder : a.name < b.name;
+    });
+
+    return reserved;
 }
 
-void FileQueue::applyNames (const juce::StringArray& names)
+void FileQueue::nameEntries()
+{
+    applyNames (OutputPathAllocator::allocate (makeRequests(), keepFolders, getReserved(), nameOptions));
+}
+
+void FileQueue::applyNames (const std::vector<OutputPathAllocator::Path>& paths)
 {
     nameCounts.clear();
 
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        slots[i].entry.outputName = names[(int) i];
-        countName (names[(int) i], 1);
+        slots[i].entry.outputFolder = paths[i].folder;
+        slots[i].entry.outputName = paths[i].name;
+        countName (slots[i].entry, 1);
     }
 
     ++version;
 }
 
-void FileQueue::countName (const juce::String& name, int change)
+void FileQueue::countName (const FileQueueEntry& entry, int change)
 {
-    const auto key = bytesOf (FileNameText::foldCase (name));
+    const auto key = bytesOf (FileNameText::foldCase (entry.outputFolder + "/" + entry.outputName));
 
     if ((nameCounts[key] += change) <= 0)
         nameCounts.erase (key);
 }
 
-int FileQueue::countOf (const juce::String& name) const
+int FileQueue::countOf (const juce::String& folder, const juce::String& name) const
 {
-    const auto found = nameCounts.find (bytesOf (FileNameText::foldCase (name)));
+    const auto found = nameCounts.find (bytesOf (FileNameText::foldCase (folder + "/" + name)));
     return found != nameCounts.end() ? found->second : 0;
+}
+
+void FileQueue::setKeepFolders (bool shouldKeepFolders)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (keepFolders == shouldKeepFolders)
+            return;
+
+        keepFolders = shouldKeepFolders;
+        nameEntries();
+    }
+
+    notifyListeners();
+}
+
+bool FileQueue::getKeepFolders() const
+{
+    const juce::ScopedLock sl (lock);
+    return keepFolders;
+}
+
+void FileQueue::setGivenNames (const juce::Array<FileQueueEntry>& given)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        givenNames.clear();
+
+        for (auto& entry : given)
+            givenNames[bytesOf (entry.inputPath)] = entry;
+
+        for (auto& slot : slots)
+        {
+            const auto found = givenNames.find (bytesOf (slot.entry.inputPath));
+
+            if (found != givenNames.end())
+            {
+                slot.entry.outputName = found->second.outputName;
+                slot.entry.outputFolder = found->second.outputFolder;
+                slot.nameIsFixed = slot.folderIsFixed = true;
+            }
+        }
+
+        nameEntries();
+    }
+
+    notifyListeners();
+}
+
+juce::StringArray FileQueue::getDroppedFolders() const
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray folders;
+    std::unordered_set<std::string> seen;
+
+    for (auto& slot : slots)
+        if (slot.droppedFolder.isNotEmpty() && seen.insert (bytesOf (slot.droppedFolder)).second)
+            folders.add (slot.droppedFolder);
+
+    return folders;
 }
 
 void FileQueue::addEntry (const FileQueueEntry& entry)
@@ -309,12 +439,15 @@ void FileQueue::addEntry (const FileQueueEntry& entry)
 
         // The entry that comes back yields; the others keep their names, as
         // the batch may still be writing them.
-        if (added.outputName.isEmpty() || countOf (added.outputName) > 0)
+        if (added.outputName.isEmpty() || countOf (added.outputFolder, added.outputName) > 0)
             added.outputName = OutputNameAllocator::makeCounterName (added.outputName.isNotEmpty() ? added.outputName
                                                                                                  : sourceNameOf (added.inputPath),
-                                                                     [this] (const juce::String& name) { return countOf (name) > 0; });
+                                                                     [this, &added] (const juce::String& name)
+                                                                     {
+                                                                         return countOf (added.outputFolder, name) > 0;
+                                                                     });
 
-        appendSlot (added, true);
+        appendSlot (added, true, true);
     }
 
     notifyListeners();
@@ -405,13 +538,13 @@ bool FileQueue::setOutputName (int index, const juce::String& newName)
 
             const bool ownName = FileNameText::foldCase (legalName) == FileNameText::foldCase (slot.entry.outputName);
 
-            if (countOf (legalName) > (ownName ? 1 : 0))
+            if (countOf (slot.entry.outputFolder, legalName) > (ownName ? 1 : 0))
                 return false;
 
-            countName (slot.entry.outputName, -1);
+            countName (slot.entry, -1);
             slot.entry.outputName = legalName;
             slot.nameIsFixed = true;
-            countName (legalName, 1);
+            countName (slot.entry, 1);
             nameEntries();   // counts as a change of the queue
         }
     }
@@ -440,16 +573,38 @@ void FileQueue::clear()
 {
     {
         const juce::ScopedLock sl (lock);
+        leftOut = {};
         search->cancel();
         ++version;
         slots.clear();
         slots.shrink_to_fit();
         pathCounts.clear();
         nameCounts.clear();
-        leftOut = {};
     }
 
     notifyListeners();
+}
+
+void FileQueue::setAsciiNames (bool asciiNames)
+{
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (nameOptions.asciiNames == asciiNames)
+            return;
+
+        // A slice of a drop named meanwhile sees the version change and is named again.
+        nameOptions.asciiNames = asciiNames;
+        nameEntries();
+    }
+
+    notifyListeners();
+}
+
+bool FileQueue::getAsciiNames() const
+{
+    const juce::ScopedLock sl (lock);
+    return nameOptions.asciiNames;
 }
 
 void FileQueue::notifyListeners()

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "DropSearch.h"
 #include "FileQueueEntry.h"
 #include "OutputNameAllocator.h"
+#include "OutputPathAllocator.h"
 
 #include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-class DropSearch;
 
 /** The ordered list of input files waiting to be converted, each with its
     output name.
@@ -31,6 +33,12 @@ class DropSearch;
     entries come and go, and the rule names the others around it. Taking
     entries renames nothing, so a batch writes the names the table showed when
     it started.
+
+    With kept folders (setKeepFolders), the outputs of a dropped folder's
+    files go into a mirror of its tree and names need to be unique only
+    within their own folder (OutputPathAllocator). Names given by an earlier
+    run (setGivenNames) are fixed with their folders for the inputs they
+    name, and taken for every other input.
 */
 class FileQueue
 {
@@ -56,8 +64,9 @@ public:
     /** Queues dropped files and the audio files found in dropped folders (see
         DropSearch::search for the order), leaving out files of other kinds,
         Mac "._" companions and files already queued, then names every entry
-        once. Notifies once if anything was queued. */
-    void addFiles (const juce::StringArray& paths);
+        once. Notifies once if anything was queued. A folder that cannot be
+        searched, and a path past the system's limit, go to problem when given. */
+    void addFiles (const juce::StringArray& paths, const DropSearch::ProblemHandler& problem = nullptr);
     void addFile (const juce::File& file);
 
     /** Queues a drop as addFiles does, but on the queue's search thread, and
@@ -109,6 +118,26 @@ public:
         of its files is queued after this. */
     void clear();
 
+    /** Derives the names from the file names spelled in plain ASCII (off at
+        first; see OutputNameAllocator::Options). Turning it on or off names
+        every entry again, except those with fixed names, and notifies. */
+    void setAsciiNames (bool asciiNames);
+    bool getAsciiNames() const;
+
+    /** Mirrors each dropped folder's tree in the output folder; off by
+        default, when every output goes to its top. Names the queue again. */
+    void setKeepFolders (bool shouldKeepFolders);
+    bool getKeepFolders() const;
+
+    /** The outputs that earlier runs gave (input path, folder and name):
+        a listed input, queued now or later, keeps its output as a fixed
+        name; the others are reserved, so that no new output takes them.
+        Names the queue again. */
+    void setGivenNames (const juce::Array<FileQueueEntry>& given);
+
+    /** The dropped folders that queued files were found in, each once. */
+    juce::StringArray getDroppedFolders() const;
+
     /** Calls every listener, the last added first. */
     void notifyListeners();
 
@@ -121,7 +150,8 @@ public:
     /** The extensions of the input formats, ".wav" and so on. */
     static const juce::StringArray& getAcceptedExtensions();
 
-    /** The printable characters that makeLegalName removes (control characters go too). */
+    /** The printable characters that makeLegalName removes (control characters
+        and the characters that are not drawn go too). */
     static const juce::String legalNameCharacters;
 
     static constexpr int maxOutputNameLength = OutputNameAllocator::maxLength;
@@ -131,30 +161,44 @@ private:
     {
         FileQueueEntry entry;
         juce::String sourceName;    // the readable file name without extension
-        bool nameIsFixed = false;
+        juce::String droppedFolder; // the dropped folder it was found in, if any
+        bool nameIsFixed = false, folderIsFixed = false;
+    };
+
+    struct Found
+    {
+        juce::String path, droppedFolder;
     };
 
     /** drop: the DropSearch number of a background drop, 0 for a call's own. */
-    void appendFiles (const juce::Array<juce::File>& files, int drop = 0, int unreadableFolders = 0);
-    juce::StringArray notYetQueued (const juce::StringArray& paths) const;
-    void appendSlot (const FileQueueEntry& entry, bool nameIsFixed);
+    void appendFiles (const std::vector<DropSearch::Found>& files, int drop = 0, int unreadableFolders = 0);
+    std::vector<Found> notYetQueued (const std::vector<Found>& files) const;
+    void appendSlot (const FileQueueEntry& entry, bool nameIsFixed, bool folderIsFixed,
+                     const juce::String& droppedFolder = {});
+    void appendFound (const Found& file);
     void removeSlot (int index);
-    std::vector<OutputNameAllocator::Request> makeRequests() const;
+    OutputPathAllocator::Request makeRequest (const juce::String& path, const juce::String& droppedFolder) const;
+    std::vector<OutputPathAllocator::Request> makeRequests() const;
+    /** The outputs given to inputs that are neither queued nor about to be. */
+    std::vector<OutputPathAllocator::Path> getReserved (const std::unordered_set<std::string>& fresh = {}) const;
     void nameEntries();
-    void applyNames (const juce::StringArray& names);
-    void countName (const juce::String& name, int change);
-    int countOf (const juce::String& name) const;
+    void applyNames (const std::vector<OutputPathAllocator::Path>& paths);
+    void countName (const FileQueueEntry& entry, int change);
+    int countOf (const juce::String& folder, const juce::String& name) const;
 
     mutable juce::CriticalSection lock;
     juce::CriticalSection notifyLock;   // held while the listeners are called
     juce::Array<FileQueueListener*> listeners;
     std::deque<Slot> slots;   // a batch takes from the front
+    OutputNameAllocator::Options nameOptions;
+    bool keepFolders = false;
+    std::unordered_map<std::string, FileQueueEntry> givenNames;   // by input path
     juce::uint64 version = 0;   // counts every change of the slots, names included
     LeftOut leftOut;
 
     // Kept with the slots, so that a drop of many files or a batch that puts
     // many back never compares every entry with every other: how often each
-    // input path (its bytes) and each output name (folded case) occurs.
+    // input path (its bytes) and each output path (folded case) occurs.
     std::unordered_map<std::string, int> pathCounts;
     std::unordered_map<std::string, int> nameCounts;
 

@@ -10,6 +10,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace
 {
@@ -96,11 +97,12 @@ TEST_F (ApplicationFixture, CommandTable)
 
     juce::Array<juce::CommandID> ids;
     app->getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200030, 0x200040, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200030, 0x200040, 0x200045, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
 
     struct Row { juce::CommandID id; const char* name; int key; };
     const Row rows[] = { { addFilesCommand, "Add Files\xe2\x80\xa6", 'o' },
-                         { convertCommand, "Convert", 0 }, { quitCommand, "Quit", 'q' },
+                         { convertCommand, "Convert", 0 }, { optionsCommand, "Options\xe2\x80\xa6", 0 },
+                         { quitCommand, "Quit", 'q' },
                          { aboutCommand, "About", 0 }, { minimizeCommand, "Minimize", 'm' },
                          { bringToFrontCommand, "Bring to Front", 0 }, { openUserGuideCommand, "Open User Guide", 0 } };
 
@@ -291,3 +293,40 @@ TEST (InstanceLockTest, OneLockPerDisplayInAPrivateFolder)
     EXPECT_TRUE (first.getLockFile().isAChildOf (folder));
 }
 
+
+TEST (InstanceLockTest, WithoutARuntimeFolderTheLockStaysInTheUsersOwnCache)
+{
+    // What another local user can make first (a name in /tmp) must not decide
+    // where the lock is: the folder is the user's own, private, in their home.
+    struct Variable
+    {
+        Variable (const char* n, const char* value) : name (n)
+        {
+            if (auto* old = getenv (n)) { had = true; previous = old; }
+            if (value != nullptr) setenv (n, value, 1); else unsetenv (n);
+        }
+        ~Variable()   { if (had) setenv (name, previous.c_str(), 1); else unsetenv (name); }
+        const char* name;
+        bool had = false;
+        std::string previous;
+    };
+
+    juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory());
+    Variable runtime ("XDG_RUNTIME_DIR", nullptr), cache ("XDG_CACHE_HOME", nullptr),
+             homeVariable ("HOME", home.getFile().getFullPathName().toRawUTF8());
+
+    const auto folder = InstanceLock::getRuntimeFolder();
+    ASSERT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (folder.isAChildOf (home.getFile()));
+
+    struct stat info {};
+    ASSERT_EQ (lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_uid, getuid());
+    EXPECT_EQ (info.st_mode & 0077, 0u);
+
+    // A folder of that name that others may enter is refused, not used.
+    ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    EXPECT_EQ (InstanceLock::getRuntimeFolder(), juce::File());
+    home.getFile().deleteRecursively();
+}

@@ -49,8 +49,9 @@ TEST (ScreenFit, At192DpiOnASmallScreenTheWindowFitsAndTheChooserFollows)
         ASSERT_NEAR (display->totalArea.getHeight() * display->scale, 1200.0, 2.0) << "the test's screen";
 
         EXPECT_NEAR (display->scale, 1.55, 1.0e-6);
-        const auto frame = window->getPeer()->getFrameSize();
-        const auto framed = frame.addedTo (window->getScreenBounds());
+        const auto frame = window->getPeer()->getFrameSizeIfPresent();
+        ASSERT_TRUE (frame.hasValue());
+        const auto framed = frame->addedTo (window->getScreenBounds());
         EXPECT_TRUE (display->userArea.contains (framed)) << framed.toString() << " in " << display->userArea.toString();
         DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("window-fitted-1600x1200.png"));
 

@@ -630,9 +630,14 @@ TEST_F (ConverterControllerTest, UnwritableFolderReportsEachFile)
 
     runBatch();
 
+    // The dialog's text, then the system's reason, as the command line says it.
     ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Error Writing File", "Conversion Complete"));
-    EXPECT_EQ (shown[0].label, "Error writing to: " + chosenFolder.getFullPathName() + "/a.wav");
-    EXPECT_EQ (shown[1].label, "Error writing to: " + chosenFolder.getFullPathName() + "/b.wav");
+    for (auto [index, name] : { std::pair { 0, "/a.wav" }, std::pair { 1, "/b.wav" } })
+    {
+        const auto& label = shown[(size_t) index].label;
+        const auto text = "Error writing to: " + chosenFolder.getFullPathName() + name;
+        EXPECT_TRUE (label.startsWith (text + " (") && label.endsWith (")") && label.length() > text.length() + 3) << label;
+    }
     EXPECT_EQ (list.getText(), "");
     EXPECT_EQ (shown[2].progress, 1.0);
 }

@@ -640,3 +640,56 @@ TEST_F (EncodingFixture, WhatNothingDecodesIsRefusedWithoutAnOutput)
         EXPECT_FALSE (output.exists());
     }
 }
+
+TEST_F (EncodingFixture, EveryLinkOfAChainedOggFileConvertsInOrder)
+{
+    // Two streams one after the other, 0.5 s of 440 Hz then 0.7 s of 880 Hz.
+    // Each Vorbis link's audio fits in one page: the case where a seeking
+    // reader started at the second link and lost the first.
+    ASSERT_TRUE (run ("sox -n -r 44100 -c 2 link1.ogg synth 0.5 sine 440 gain -3"
+                      " && sox -n -r 44100 -c 2 link2.ogg synth 0.7 sine 880 gain -3"
+                      " && cat link1.ogg link2.ogg > chained.ogg"
+                      " && ff -f lavfi -i sine=f=440:d=0.5 -ac 2 -c:a libopus link1.opus"
+                      " && ff -f lavfi -i sine=f=880:d=0.7 -ac 2 -c:a libopus link2.opus"
+                      " && cat link1.opus link2.opus > chained.opus"
+                      " && sox -n -r 44100 -c 1 mono.ogg synth 0.3 sine 300"
+                      " && cat link1.ogg mono.ogg > changing.ogg"));
+
+    // The frequency of channel 0 over a stretch, from its sign changes.
+    const auto frequency = [] (const std::vector<juce::int16>& s, int start, int end)
+    {
+        int changes = 0;
+
+        for (int i = start + 1; i < end; ++i)
+            changes += (s[(size_t) i - 1] < 0) != (s[(size_t) i] < 0);
+
+        return changes / 2.0 * 44100.0 / (end - start);
+    };
+
+    for (auto* name : { "chained.ogg", "chained.opus" })
+    {
+        SCOPED_TRACE (name);
+        const auto output = convert (sample (name));
+        const auto samples = readSamples (output, 2, 44);
+
+        // Both links, in order, as long as the two together.
+        ASSERT_EQ ((int) samples[0].size(), 22050 + 30870);
+        EXPECT_NEAR (frequency (samples[0], 2000, 20000), 440.0, 10.0);
+        EXPECT_NEAR (frequency (samples[0], 25000, 52000), 880.0, 10.0);
+    }
+
+    // A link of another layout is refused with the change named, never dropped.
+    const auto refused = out.getFile().getChildFile ("changing.wav");
+
+    try
+    {
+        converter.convertFile (sample ("changing.ogg"), refused);
+        ADD_FAILURE() << "converted";
+    }
+    catch (const InputFileInvalid& e)
+    {
+        EXPECT_EQ (e.getReason(), "its chained streams change from 2 channels at 44100 Hz to 1 channel at 44100 Hz");
+    }
+
+    EXPECT_FALSE (refused.exists());
+}

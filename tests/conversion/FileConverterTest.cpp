@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestAudio.h"
 #include "app/MessageType.h"
 #include "conversion/FileConverter.h"
+#include "conversion/output/OutputFile.h"
 #include "conversion/output/WavFileHeader.h"
 #include "support/TemporaryFolder.h"
 
@@ -295,7 +298,11 @@ TEST_F (ConverterFixture, UnreadableInputLeavesTheOutputUntouched)
     const auto device = folder.getFile().getChildFile ("zero.flac");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, false));
 
-    for (auto in : { text, folder.getFile().getChildFile ("missing.wav"), folder.getFile(), device })
+    // A pipe with no writer: opening it must not wait for one.
+    const auto pipe = folder.getFile().getChildFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (auto in : { text, folder.getFile().getChildFile ("missing.wav"), folder.getFile(), device, pipe })
     {
         SCOPED_TRACE (in.getFullPathName());
         EXPECT_THROW (converter.convertFile (in, existing), InputFileInvalid);
@@ -423,4 +430,59 @@ TEST_F (ConverterFixture, FullDiskIsAWriteErrorAndLeavesTheOldOutputAlone)
     std::signal (SIGXFSZ, previousHandler);
     converter.convertFile (in, out());
     EXPECT_EQ (out().getSize(), 44 + 800000);
+}
+
+TEST_F (ConverterFixture, AnInputCutWhileItIsReadFailsInsteadOfEndingInSilence)
+{
+    // Larger than what is read in one go, so that the cut lands ahead of the reads.
+    for (auto quality : { FileConverter::Quality::device, FileConverter::Quality::high })
+    {
+        SCOPED_TRACE ((int) quality);
+        const auto in = input ("long.wav", 2, 48000 * 20, 48000.0, 16);
+        const auto size = in.getSize();
+        bool cut = false;
+
+        listener.onProgress = [&] (double)
+        {
+            if (! cut)
+                cut = truncate (in.getFullPathName().toRawUTF8(), (off_t) (size / 3)) == 0;
+        };
+
+        converter.setQuality (quality);
+
+        try
+        {
+            converter.convertFile (in, out());
+            ADD_FAILURE() << "converted as if whole";
+        }
+        catch (const InputFileInvalid& e)
+        {
+            EXPECT_TRUE (e.getReason().contains ("shorter")) << e.getReason();
+        }
+
+        EXPECT_TRUE (cut);
+        EXPECT_FALSE (out().exists());
+        listener.onProgress = nullptr;
+        in.deleteFile();
+    }
+}
+
+TEST (OutputFileTest, StaleTemporaryFilesAreRemovedOnlyWhenTheUsersOwn)
+{
+    TemporaryFolder folder;
+
+    // The name of a temporary file whose writer is gone: the highest process
+    // number the system would never have given.
+    const auto staleName = [] (const char* target) { return juce::String (".") + target + ".orvo-4194305-1.part"; };
+    const auto own = folder.createFile (staleName ("KICK.wav"), juce::MemoryBlock ("x", 1));
+    const auto others = folder.createFile (staleName ("SNARE.wav"), juce::MemoryBlock ("x", 1));
+    ASSERT_TRUE (OutputFile::isTemporaryName (own.getFileName()));
+
+    // Another user's file can only be made as root; then it must survive root's clean-up.
+    const bool canGiveAway = chown (others.getFullPathName().toRawUTF8(), 65534, 65534) == 0;
+
+    OutputFile::removeStaleFiles (folder.getFile());
+
+    EXPECT_FALSE (own.exists());
+    EXPECT_EQ (others.exists(), canGiveAway);
 }

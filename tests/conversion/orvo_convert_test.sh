@@ -94,14 +94,20 @@ wait $pid; status=$?
 check "interrupted status" status_is 130
 check "no partial file" [ -z "$(ls out3)" ]
 
-# Converting into the inputs' own folder: no input is ever written over, each
-# refused entry is reported, and the batch goes on.
+# Converting files into their own folder: no input is ever written over, each
+# refused entry is reported, and the batch goes on. The folder itself given
+# as the output folder is refused before anything is converted: its outputs
+# would be read back as inputs.
 mkdir -p own
 sox -n -r 48000 -b 16 -c 1 own/Kick.wav synth 0.3 sine 60
 sox -n -r 44100 -b 16 -c 1 "own/Snare 1.wav" synth 0.2 noise
 sox -n -r 22050 -b 16 -c 1 own/Snare1.wav synth 0.2 noise
 cp -r own own.before
 "$tool" --overwrite -o own own >log 2>err; status=$?
+check "own folder given: usage error" status_is 2
+check "own folder given: said why" grep -q "^Error: $work/own is the output folder: the batch would read its own outputs; nothing converted$" err
+check "own folder given: nothing written" diff -r own own.before
+"$tool" --overwrite -o own own/Kick.wav "own/Snare 1.wav" own/Snare1.wav >log 2>err; status=$?
 check "own folder: failure status" status_is 1
 for f in Kick.wav "Snare 1.wav" Snare1.wav; do
     check "own folder: $f as before" cmp -s "own.before/$f" "own/$f"
@@ -115,13 +121,23 @@ check "own folder: the others converted beside the inputs" [ "$(ls -A own | wc -
 # mounted, a file-size limit otherwise.
 mkdir -p full
 echo "an older output" > full.old
+# (Where a small tmpfs can be mounted, the room check refuses a batch that
+# does not fit before it starts; the write then fails for want of inodes. A
+# file-size limit otherwise.)
 if mount -t tmpfs -o size=64k orvo-full full 2>/dev/null; then
     mounted=1
     head -c 40000 /dev/zero > full/filler
     cp full.old full/Kick01.wav
     "$tool" --overwrite -o full in/Kick01.wav >/dev/null 2>err; status=$?
+    check "full disk: refused first" grep -q "^Error: not enough room in $work/full$" err
+    check "full disk: needed and free" grep -q "^[0-9.]* KiB needed, [0-9.]* KiB free$" err
+    check "full disk: refused status" status_is 1
+    check "full disk: refused, the old output unchanged" cmp -s full.old full/Kick01.wav
+    umount full
+    mount -t tmpfs -o size=1m,nr_inodes=2 orvo-full full
+    cp full.old full/Kick01.wav
+    "$tool" --overwrite -o full in/Kick01.wav >/dev/null 2>err; status=$?
     check "full disk: the system's reason" grep -q "^Error writing to: $work/full/Kick01.wav (No space left on device)$" err
-    rm full/filler
 else
     mounted=0
     cp full.old full/Kick01.wav
@@ -205,7 +221,7 @@ check "jobs: same report" [ "$(sed s/jobs2/jobs1/g report2)" = "$(cat report1)" 
 check "jobs: same errors" [ "$(sed s/jobs2/jobs1/g err2)" = "$(cat err1)" ]
 check "jobs: same names map" cmp -s map1.csv map2.csv
 check "names map: a line per input and a heading" [ "$(wc -l < map1.csv)" -eq 14 ]
-check "names map: a failure with its reason" grep -q "^$work/many/Tom 5b.wav,.*,failed,Error: $work/many/Tom 5b.wav can not be opened$" map1.csv
+check "names map: a failure with its reason" grep -q "^$work/many/Tom 5b.wav,.*,failed,Error: $work/many/Tom 5b.wav can not be opened,Tom5b.wav$" map1.csv
 "$tool" --quiet --overwrite -o jobs1 many >quiet.out 2>quiet.err; status=$?
 check "quiet: nothing on standard output" [ ! -s quiet.out ]
 check "quiet: the failure still reported" grep -q "can not be opened" quiet.err
@@ -244,6 +260,43 @@ check "kit: one output per input" [ "$(ls kitout | wc -l)" -eq "$inputs" ]
 check "kit: names map lists each" [ "$(grep -c ',converted,' kit.csv)" -eq "$inputs" ]
 check "kit: names unique ignoring case" [ "$(cut -d, -f2 kit.csv | tail -n +2 | tr A-Z a-z | sort -u | wc -l)" -eq "$inputs" ]
 check "kit: names of at most 8 characters" [ -z "$(ls kitout | sed 's/\.wav$//' | awk 'length > 8')" ]
+
+# Shaping for the player: usage errors convert nothing; the report and the
+# names map say what was done to each file.
+mkdir -p shape shapeout
+sox -n -r 48000 -b 16 -c 2 shape/same.wav synth 0.3 sine 200 gain -20 pad 0.5 0.5
+sox -n -r 48000 -b 16 -c 2 shape/wide.wav synth 0.3 sine 200 sine 300 gain -20
+sox -n -r 48000 -b 16 -c 2 shape/quiet.wav synth 0.3 sine 200 gain -100
+for bad in "--normalize 0.5" "--normalize=+1" "--trim 3" "--mono stereo" "--mono" "--mono-threshold 0" "--normalize loud"; do
+    # shellcheck disable=SC2086
+    "$tool" -o shapeout $bad shape >/dev/null 2>err; status=$?
+    check "usage error for '$bad'" status_is 2
+    check "nothing converted for '$bad'" [ -z "$(ls shapeout)" ]
+done
+"$tool" -o shapeout --mono auto --normalize -0.3 --trim -60 --names-map shape.csv shape >log 2>err; status=$?
+check "shaped: status" status_is 0
+check "shaped: made mono and trimmed" grep -q "same.wav -> $work/shapeout/same.wav (made mono, +[0-9.]* dB, trimmed 21830 + 21168 frames)$" log
+check "shaped: kept stereo" grep -q "wide.wav (+[0-9.]* dB)$" log
+check "shaped: silent file warned" grep -q "quiet.wav -> .*(silent throughout.*)$" log
+check "shaped: map columns" grep -q "^input,output,outcome,reason,path,mono,gain_db,trimmed_start,trimmed_end$" shape.csv
+check "shaped: map of the mono file" grep -q "^$work/shape/same.wav,same.wav,converted,,same.wav,yes,[0-9.]*,21830,21168$" shape.csv
+check "shaped: map of the silent file" grep -q "^$work/shape/quiet.wav,quiet.wav,converted,silent throughout,quiet.wav,no,[0-9.]*,0,0$" shape.csv
+check "shaped: mono output" [ "$(soxi -c shapeout/same.wav)" -eq 1 ]
+check "shaped: silent file kept whole" [ "$(soxi -s shapeout/quiet.wav)" -eq 13230 ]
+"$tool" -o shapeout --overwrite --mono left --names-map left.csv shape/wide.wav >/dev/null 2>&1; status=$?
+check "left: status" status_is 0
+check "left: only the mono column filled" grep -q "^$work/shape/wide.wav,wide.wav,converted,,wide.wav,yes,,,$" left.csv
+
+# Names in other scripts spelled in ASCII on request, and as they are without it.
+mkdir -p scripts scriptsout
+for n in "Café Grün" "キック01" "🥁crash" "🥁"; do
+    cp kit.wav "scripts/$n.wav"
+done
+"$tool" --ascii-names --overwrite -o scriptsout scripts >/dev/null 2>err; status=$?
+check "ascii names: status" status_is 0
+check "ascii names: transliterated" [ "$(ls scriptsout | LC_ALL=C sort | tr '\n' ' ')" = "CafeGrun.wav Sample.wav crash.wav kikku01.wav " ]
+"$tool" --dry-run -o scriptsout scripts >list; status=$?
+check "ascii names: off by default" [ "$(cut -f2 list | LC_ALL=C sort | tr '\n' ' ')" = "CaféGrün.wav キック01.wav 🥁.wav 🥁crash.wav " ]
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -52,6 +52,9 @@ TEST (FileNameEditor, TypedAndPastedTextGoesThroughFilterAndQueue)
         { "a paste over the whole name", "KickDrum", true, true, "a/b:c d.e#fghij", "abc d.ef", "abcdef" },
         { "typing over a selection replaces the name", "KickDrum", true, false, "Snare", "Snare", "Snare" },
         { "one space over the whole name brings the name back", "KickDrum", true, false, " ", " ", "KickDrum" },
+        // Characters that are not drawn go as the removed characters do.
+        { "a pasted direction control is removed by the queue", "Kick", false, true, "\xe2\x80\xae" "gnp", "Kick\xe2\x80\xae" "gnp", "Kickgnp" },
+        { "a zero-width space over the whole name brings the name back", "KickDrum", true, true, "\xe2\x80\x8b", "\xe2\x80\x8b", "KickDrum" },
     };
 
     for (const auto& c : cases)
@@ -66,11 +69,11 @@ TEST (FileNameEditor, TypedAndPastedTextGoesThroughFilterAndQueue)
             cell.editor().moveCaretToEnd();
 
         if (c.paste)
-            cell.editor().insertTextAtCaret (c.input);  // what the editor's paste does with the clipboard text
+            cell.editor().insertTextAtCaret (juce::String::fromUTF8 (c.input));  // what the editor's paste does with the clipboard text
         else
             cell.type (c.input);
 
-        EXPECT_EQ (juce::String (c.shownAtOnce), cell.editor().getText());
+        EXPECT_EQ (juce::String::fromUTF8 (c.shownAtOnce), cell.editor().getText());
         EXPECT_TRUE (cell.settledOn (c.result)) << "queue " << cell.queue.getOutputName (0) << ", editor " << cell.editor().getText();
 
         // Return and losing the focus commit nothing further.

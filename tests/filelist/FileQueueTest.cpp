@@ -269,6 +269,61 @@ TEST_F (QueueFixture, NamesAreUniqueAmongTheEntriesAndFollowThem)
     EXPECT_EQ (outputNamesOf (queue), juce::StringArray ({ "Open", "Open~1", "HihatClo" }));
 }
 
+// Names from other scripts spelled in ASCII once the option is on: every
+// entry is named again, the user's own name stays, and nothing changes
+// while it is off.
+TEST_F (QueueFixture, AsciiNamesNameEveryEntryAgain)
+{
+    const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    for (auto* name : { "Caf\xc3\xa9 Gr\xc3\xbcn.wav", "\xe3\x82\xad\xe3\x83\x83\xe3\x82\xaf" "01.wav", "\xf0\x9f\xa5\x81" "crash.wav",
+                        "crash.wav", "Own.wav" })
+        queue.addFile (make (utf8 (name)));
+
+    ASSERT_TRUE (queue.setOutputName (4, utf8 ("\xc3\x96wn")));
+    const auto before = outputNamesOf (queue);
+    EXPECT_EQ (before.joinIntoString ("|"), utf8 ("Caf\xc3\xa9Gr\xc3\xbcn|\xe3\x82\xad\xe3\x83\x83\xe3\x82\xaf" "01|\xf0\x9f\xa5\x81" "crash|crash|\xc3\x96wn"));
+    EXPECT_FALSE (queue.getAsciiNames());
+
+    listener.calls = 0;
+    queue.setAsciiNames (true);
+    EXPECT_TRUE (queue.getAsciiNames());
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (outputNamesOf (queue).joinIntoString ("|"), utf8 ("CafeGrun|kikku01|crash~1|crash~2|\xc3\x96wn"));
+
+    // A file added now is named the same way; turning it on again changes nothing.
+    queue.addFile (make (utf8 ("Gr\xc3\xbc\xc3\x9f" "e.wav")));
+    EXPECT_EQ (queue.getOutputName (5), "Grusse");
+    listener.calls = 0;
+    queue.setAsciiNames (true);
+    EXPECT_EQ (listener.calls, 0);
+
+    queue.removeEntry (5);
+    queue.setAsciiNames (false);
+    EXPECT_EQ (outputNamesOf (queue), before);
+}
+
+// Characters that are not drawn never reach an output name: not from a
+// file's name, not from the user's edit.
+TEST_F (QueueFixture, InvisibleCharactersNeverReachANameAndComposedFormsAreOneName)
+{
+    const auto utf8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    queue.addFile (make (utf8 ("kick\xe2\x80\xae" "gnp.wav")));                // right-to-left override
+    queue.addFile (make (utf8 ("caf\xc3\xa9.wav")));                           // composed é ...
+    queue.addFile (make (utf8 ("cafe\xcc\x81.wav")));                          // ... and e with a combining accent
+    EXPECT_EQ (outputNamesOf (queue).joinIntoString ("|"), utf8 ("kickgnp|caf\xc3\xa9~1|caf\xc3\xa9~2"));
+
+    listener.calls = 0;
+    EXPECT_FALSE (queue.setOutputName (0, utf8 ("\xe2\x80\x8b\xe2\x80\xae")));       // nothing visible left
+    EXPECT_FALSE (queue.setOutputName (0, utf8 ("CAF\xc3\x89~1\xe2\x80\x8b")));        // another entry's name with a zero-width space
+    EXPECT_FALSE (queue.setOutputName (0, utf8 ("CAFE\xcc\x81~2")));                    // ... or decomposed
+    EXPECT_EQ (listener.calls, 0);
+
+    EXPECT_TRUE (queue.setOutputName (0, utf8 ("ki\xe2\x80\x8b" "ck\xe2\x81\xa9")));
+    EXPECT_EQ (queue.getOutputName (0), "kick");
+}
+
 // A batch converts under the names the table showed when it started: taking
 // entries renames nothing, and a skipped entry comes back under its name.
 TEST_F (QueueFixture, TakingAndPuttingBackRenameNothing)

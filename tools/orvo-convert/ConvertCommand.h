@@ -3,8 +3,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "conversion/batch/BatchStep.h"
+#include "conversion/batch/ExistingOutputPolicy.h"
+#include "conversion/batch/NamesMap.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 
@@ -28,15 +34,15 @@ public:
     /** Asks the conversions in progress to stop; safe to call from a signal handler. */
     void interrupt() noexcept;
 
+    /** The help, made from the options themselves. */
     static juce::String getUsage();
 
 private:
-    enum class ExistingPolicy { ask, overwrite, skip };
 
     /** One queue entry's way through the batch, decided in queue order. */
     struct Task
     {
-        enum class Kind { convert, skip, refuse };
+        enum class Kind { convert, skip, refuse, upToDate };
 
         FileQueueEntry entry;
         Kind kind = Kind::convert;
@@ -45,30 +51,47 @@ private:
         std::atomic<bool> started { false }, done { false };
     };
 
+    /** Declares every option on the parser, bound to this command's settings. */
+    void describeOptions (CLI::App& app);
+
+    /** The options that shape the signal (mono, normalise, trim), and their
+        names-map columns, empty unless one was given. */
+    void describeSignalOptions (CLI::App& app);
+    NamesMap::Record::Shaping getSignalColumns (const SignalShaper::Outcome* shaping) const;
     bool parseArguments (const juce::StringArray& arguments);
+    int prepareBatch (const juce::StringArray& absolutePaths);
     int dryRun();
     int convertAll();
     bool shouldWrite (const juce::File& output);
     void runJobs (BatchStep& step, std::vector<std::unique_ptr<Task>>& tasks);
-    void failed (const BatchStep::Outcome& outcome);
-    void recordName (const juce::File& input, const juce::File& output, const juce::String& outcome,
-                     const juce::String& reason = {});
+    void failed (const FileQueueEntry& entry, const BatchStep::Outcome& outcome);
+    void recordName (const FileQueueEntry& entry, const juce::String& outcome, const juce::String& reason = {},
+                     const SignalShaper::Outcome* shaping = nullptr);
 
     void report (const juce::String& line);
     void drawProgressLine (const std::vector<std::unique_ptr<Task>>& tasks, int reported);
     void clearProgressLine();
 
     juce::File outputFolder, namesMap;
-    std::unique_ptr<juce::FileOutputStream> namesMapStream;
+    NamesMap names;
     juce::StringArray paths;
-    ExistingPolicy policy = ExistingPolicy::ask;
-    bool dryRunOnly = false, showHelp = false, quiet = false;
+    ExistingOutputPolicy policy;
+    bool dryRunOnly = false, quiet = false, overwriteExisting = false, skipExisting = false, asciiNames = false;
+    bool keepFolders = false, update = false;
     int jobs = 0;
     FileConverter::Quality quality = FileConverter::Quality::device;
-    juce::String usageProblem;
+    SignalOptions signalOptions;
+    juce::String usageProblem, helpText;
+
+    // What the parser fills in, before it becomes the settings above.
+    std::string folderText, namesMapText, qualityText, monoText;
+    std::vector<std::string> pathTexts;
 
     FileQueue queue;
+    std::vector<std::pair<juce::File, juce::String>> searchProblems;   // inputs that could not be searched, and why
     std::atomic<bool> interruptRequested { false };
+    std::atomic<juce::uint32> interruptTime { 0 };
+    static constexpr juce::uint32 interruptGraceMs = 3000;
     std::atomic<BatchStep*> batchStep { nullptr };
 
     // The workers tell the reporting thread that a task is done.

@@ -1,11 +1,47 @@
 #include "conversion/batch/BatchStep.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "conversion/output/OutputFile.h"
+#include "filelist/FileNameText.h"
 
-BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries)
-    : folder (outputFolder)
+namespace
+{
+    std::string foldedBytes (const juce::String& name)  { return FileNameText::foldCase (name).toRawUTF8(); }
+
+    /** The path with its links resolved, as far as it exists. */
+    juce::String resolvedPath (const juce::File& file)
+    {
+        if (auto* resolved = realpath (file.getFullPathName().toRawUTF8(), nullptr))
+        {
+            const juce::String path (juce::CharPointer_UTF8 (resolved), juce::CharPointer_UTF8 (resolved + std::strlen (resolved)));
+            std::free (resolved);
+            return path;
+        }
+
+        return file.getFullPathName();
+    }
+
+    bool isInside (const juce::String& path, const juce::String& folder)
+    {
+        const auto base = folder.endsWithChar ('/') ? folder : folder + "/";
+        return std::strncmp (path.toRawUTF8(), base.toRawUTF8(), std::strlen (base.toRawUTF8())) == 0;
+    }
+
+    bool isNewer (const struct stat& a, const struct stat& b)
+    {
+        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                     : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+    }
+}
+
+BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueueEntry>& batchEntries,
+                      const SignalOptions& options)
+    : folder (outputFolder), signalOptions (options)
 {
     for (auto& entry : batchEntries)
     {
@@ -17,6 +53,16 @@ BatchStep::BatchStep (const juce::File& outputFolder, const juce::Array<FileQueu
 
     // What a killed run left behind is no use to anyone.
     OutputFile::removeStaleFiles (folder);
+}
+
+int BatchStep::getNumCores()
+{
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
+}
+
+juce::String BatchStep::getClaimKey (const juce::File& output)
+{
+    return FileNameText::foldCase (output.getFullPathName());
 }
 
 bool BatchStep::identify (const juce::File& file, Identity& identity)
@@ -32,7 +78,124 @@ bool BatchStep::identify (const juce::File& file, Identity& identity)
 
 juce::File BatchStep::getOutputFile (const juce::File& outputFolder, const FileQueueEntry& entry)
 {
-    return juce::File (outputFolder.getFullPathName() + "/" + entry.outputName + ".wav");
+    return juce::File (outputFolder.getFullPathName() + "/" + entry.getRelativeOutputPath());
+}
+
+juce::String BatchStep::getDroppedFolderRefusal (const juce::File& outputFolder, const juce::StringArray& droppedFolders)
+{
+    const auto output = resolvedPath (outputFolder);
+    const auto why = juce::String (": the batch would read its own outputs");
+
+    for (auto& dropped : droppedFolders)
+    {
+        const auto path = resolvedPath (juce::File (dropped));
+
+        if (path == output)
+            return "Error: " + dropped + "\nis the output folder" + why;
+
+        if (isInside (path, output))
+            return "Error: " + dropped + "\nis inside the output folder " + outputFolder.getFullPathName() + why;
+
+        if (isInside (output, path))
+            return "Error: " + dropped + "\nholds the output folder " + outputFolder.getFullPathName() + why;
+    }
+
+    return {};
+}
+
+bool BatchStep::isUpToDate (const FileQueueEntry& entry, const juce::String& lastInput) const
+{
+    if (lastInput.isNotEmpty() && lastInput != entry.inputPath)
+        return false;
+
+    struct stat input {}, output {};
+
+    return stat (entry.inputPath.toRawUTF8(), &input) == 0
+            && stat (getOutputFile (entry).getFullPathName().toRawUTF8(), &output) == 0
+            && S_ISREG (output.st_mode)
+            && ! isNewer (input, output);
+}
+
+juce::String BatchStep::checkRoom (const juce::Array<FileQueueEntry>& toWrite) const
+{
+    return RoomCheck::check (folder, toWrite, fileSystemProbe);
+}
+
+juce::String BatchStep::findNameInOtherCase (const FileQueueEntry& entry) const
+{
+    auto names = juce::StringArray::fromTokens (entry.outputFolder, "/", "");
+    names.removeEmptyStrings();
+    names.add (entry.outputName + ".wav");
+    auto path = folder.getFullPathName();
+
+    for (auto& name : names)
+    {
+        auto listing = listings.find (path);
+
+        if (listing == listings.end())
+        {
+            listing = listings.emplace (path, std::unordered_map<std::string, juce::StringArray>()).first;
+
+            if (auto* dir = opendir (path.toRawUTF8()))
+            {
+                while (auto* item = readdir (dir))
+                {
+                    const juce::String child (juce::CharPointer_UTF8 (item->d_name),
+                                              juce::CharPointer_UTF8 (item->d_name + std::strlen (item->d_name)));
+                    listing->second[foldedBytes (child)].add (child);
+                }
+
+                closedir (dir);
+            }
+        }
+
+        const auto found = listing->second.find (foldedBytes (name));
+
+        if (found == listing->second.end())
+            return {};
+
+        // Where names in both cases exist already, the one spelled as asked for is the one written.
+        if (! found->second.contains (name))
+            return path + "/" + found->second[0];
+
+        path += "/" + name;
+    }
+
+    return {};
+}
+
+bool BatchStep::makeFolder (const juce::File& output, juce::String& reason)
+{
+    const auto parent = output.getParentDirectory();
+
+    if (parent == folder)
+        return true;
+
+    juce::Array<juce::File> missing;
+
+    for (auto f = parent; f != folder && f.isAChildOf (folder) && ! f.isDirectory(); f = f.getParentDirectory())
+        missing.insert (0, f);
+
+    for (auto& f : missing)
+    {
+        if (mkdir (f.getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+        {
+            reason = std::strerror (errno);
+            return false;
+        }
+    }
+
+    bool clean = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        clean = cleanedFolders.insert (parent.getFullPathName()).second;
+    }
+
+    if (clean)
+        OutputFile::removeStaleFiles (parent);
+
+    return true;
 }
 
 juce::String BatchStep::getRefusal (const FileQueueEntry& entry) const
@@ -45,8 +208,14 @@ juce::String BatchStep::getRefusalLocked (const FileQueueEntry& entry) const
 {
     const auto output = getOutputFile (entry);
 
-    if (claimed.count (output.getFullPathName().toLowerCase()) != 0)
+    if (claimed.count (getClaimKey (output)) != 0)
         return "Error: " + output.getFullPathName() + "\nwas already written by this batch";
+
+    const auto otherCase = findNameInOtherCase (entry);
+
+    if (otherCase.isNotEmpty())
+        return "Error: " + output.getFullPathName() + "\nwould be the same name on the card as " + otherCase
+                + ", which differs only in case";
 
     Identity identity;
 
@@ -83,7 +252,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         if (outcome.report.isNotEmpty())
             return outcome;
 
-        claimed.insert (outcome.output.getFullPathName().toLowerCase());
+        claimed.insert (getClaimKey (outcome.output));
     }
 
     // A file that was not written leaves its name free for a later entry.
@@ -100,7 +269,7 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         BatchStep& step;
         juce::String key;
         bool kept = false;
-    } claim { *this, outcome.output.getFullPathName().toLowerCase() };
+    } claim { *this, getClaimKey (outcome.output) };
 
     const auto& input = outcome.input;
     const auto& output = outcome.output;
@@ -112,6 +281,15 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
         ~StopFlag()                                                                 { converter.setStopFlag (nullptr); }
         FileConverter& converter;
     } stopFlag (converter, stopped);
+
+    if (! makeFolder (output, outcome.systemReason))
+    {
+        outcome.report = "Error writing to: " + output.getFullPathName();
+        outcome.result = Outcome::Result::failed;
+        return outcome;
+    }
+
+    converter.setSignalOptions (signalOptions);
 
     try
     {
@@ -131,12 +309,14 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
 
         claim.kept = true;
         outcome.clippedSamples = converter.getNumClippedSamples();
+        outcome.shaping = converter.getShaping();
         outcome.result = Outcome::Result::converted;
         return outcome;
     }
-    catch (const InputFileInvalid&)
+    catch (const InputFileInvalid& e)
     {
         outcome.report = "Error: " + input.getFullPathName() + "\ncan not be opened";
+        outcome.systemReason = e.getReason();
     }
     catch (const FileWriteException& e)
     {
@@ -159,4 +339,23 @@ BatchStep::Outcome BatchStep::convert (const FileQueueEntry& entry, FileConverte
 
     outcome.result = Outcome::Result::failed;
     return outcome;
+}
+
+juce::String BatchStep::Outcome::describeShaping() const
+{
+    juce::StringArray parts;
+
+    if (shaping.silent)
+        parts.add ("silent throughout");
+
+    if (shaping.madeMono)
+        parts.add ("made mono");
+
+    if (shaping.gainDb != 0.0)
+        parts.add ((shaping.gainDb > 0.0 ? "+" : "") + juce::String (shaping.gainDb, 2) + " dB");
+
+    if (shaping.trimmedStart > 0 || shaping.trimmedEnd > 0)
+        parts.add ("trimmed " + juce::String (shaping.trimmedStart) + " + " + juce::String (shaping.trimmedEnd) + " frames");
+
+    return parts.joinIntoString (", ");
 }

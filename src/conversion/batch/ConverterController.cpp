@@ -17,7 +17,7 @@ ConverterController::ConverterController (FileQueue& queue, juce::TextEditor& li
       applyToAllToggle (std::make_unique<juce::ToggleButton>())
 {
     // The worker converts one file at a time, so the file may use every core.
-    fileConverter.setMaxThreads (juce::SystemStats::getNumCpus());
+    fileConverter.setMaxThreads (BatchStep::getNumCores());
     fileConverter.addListener (this);
     broadcaster->addActionListener (&fileConverter);
 
@@ -147,6 +147,7 @@ void ConverterController::resetApplyToAll()
 {
     applyToAllToggle->setToggleState (false, juce::sendNotification);
     applyToAll = false;
+    existingOutputs = ExistingOutputPolicy();
 }
 
 void ConverterController::startConversion()
@@ -210,6 +211,7 @@ void ConverterController::startConversion()
         waitForThreadToExit (-1);
 
     batchStep = std::make_unique<BatchStep> (folder, batchEntries);
+    fileConverter.setQuality (options.quality);
 
     startTimer (1);
 
@@ -262,20 +264,23 @@ void ConverterController::convertQueue()
         else
         {
             const auto output = batchStep->getOutputFile (entry);
-            const bool outputExists = output.exists();
+            const auto decision = existingOutputs.decide (output.exists());
+            bool write = decision == ExistingOutputPolicy::Decision::write;
 
-            if (outputExists && ! applyToAll)
+            if (decision == ExistingOutputPolicy::Decision::ask)
             {
                 existingFilePath = output.getFullPathName();
 
                 if (! requestAndWait (fileExistsPending))
                     return;
+
+                write = existingOutputs.answer (fileExistsChoice != 0, applyToAll);
             }
 
             if (threadShouldExit())
                 return;
 
-            if (outputExists && fileExistsChoice == 0)
+            if (! write)
             {
                 fileQueue->addEntry (entry);
 
@@ -328,7 +333,8 @@ bool ConverterController::convertEntry (const FileQueueEntry& entry)
             break;
     }
 
-    return reportError (outcome.report);
+    // The dialog's text, then what the system said, as the command prints it.
+    return reportError (outcome.getFullReport());
 }
 
 bool ConverterController::reportError (const juce::String& message)

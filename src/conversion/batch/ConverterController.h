@@ -4,7 +4,9 @@
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "conversion/batch/BatchOptions.h"
 #include "conversion/batch/BatchStep.h"
+#include "conversion/batch/ExistingOutputPolicy.h"
 #include "conversion/FileConverter.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/CustomLook.h"
@@ -54,6 +56,10 @@ public:
         The default shows the folder chooser; tests supply their own. */
     using FolderChoice = std::function<juce::File()>;
     void setFolderChoice (FolderChoice choice);
+
+    /** The options of the next batch (message thread, not during a batch). */
+    void setBatchOptions (const BatchOptions& newOptions)   { options = newOptions; }
+    const BatchOptions& getBatchOptions() const noexcept    { return options; }
 
     /** The converter the worker runs, for listeners to its progress. */
     FileConverter& getFileConverter() noexcept   { return fileConverter; }
@@ -107,6 +113,7 @@ private:
     juce::TextEditor* convertedFilesList;
     double* batchProgress;
     std::atomic<bool> applyToAll { false };
+    ExistingOutputPolicy existingOutputs;   // the worker's, reset with the toggle before it starts
     int fileExistsChoice = 1;
     juce::ActionBroadcaster* broadcaster;
     double progressShare = 0.0;
@@ -144,6 +151,7 @@ private:
     bool waitingForDrop = false;
 
     FolderChoice folderChoice;
+    BatchOptions options;
     bool choosingFolder = false;
     bool servingRequests = false;   // a timer callback is in one of the dialogs
 

@@ -24,3 +24,8 @@ void InputFormats::registerFormats (juce::AudioFormatManager& manager, Length le
                                                     [] (juce::InputStream& s) -> std::unique_ptr<AudioBlockDecoder> { return FFmpegDecoder::open (s); },
                                                     false, trustStated), false);
 }
+
+juce::String InputFormats::explainRefusal (juce::InputStream& stream)
+{
+    return VorbisDecoder::findLayoutChange (stream);
+}

@@ -22,6 +22,10 @@ public:
         encoding. */
     static void registerFormats (juce::AudioFormatManager& manager, Length length = Length::counted);
 
+    /** Why no format read a file, when that can be told more precisely than
+        "can not be opened" (a chained Ogg stream whose layout changes), else empty. */
+    static juce::String explainRefusal (juce::InputStream& stream);
+
     /** Sample rates outside this range are not audio the resampler can take. */
     static constexpr double minSampleRate = 1.0;
     static constexpr double maxSampleRate = 10000000.0;

@@ -52,6 +52,22 @@ VorbisDecoder::~VorbisDecoder()
         ov_clear (&file);
 }
 
+juce::String VorbisDecoder::findLayoutChange (juce::InputStream& stream)
+{
+    VorbisDecoder decoder (stream);
+    decoder.openFile();
+    return decoder.layoutChange;
+}
+
+namespace
+{
+    juce::String describeLayout (const vorbis_info& info)
+    {
+        return juce::String (info.channels) + (info.channels == 1 ? " channel" : " channels") + " at "
+             + juce::String (info.rate) + " Hz";
+    }
+}
+
 bool VorbisDecoder::openFile()
 {
     static const ov_callbacks callbacks { readCallback, seekCallback, nullptr, tellCallback };
@@ -73,7 +89,12 @@ bool VorbisDecoder::openFile()
         const auto* info = ov_info (&file, (int) link);
 
         if (info == nullptr || info->channels != first->channels || info->rate != first->rate)
+        {
+            if (info != nullptr)
+                layoutChange = "its chained streams change from " + describeLayout (*first) + " to " + describeLayout (*info);
+
             return false;
+        }
     }
 
     numChannels = first->channels;
@@ -86,6 +107,23 @@ bool VorbisDecoder::openFile()
     {
         const auto total = ov_pcm_total (&file, -1);
         statedLength = total >= 0 ? (juce::int64) total : -1;
+    }
+
+    if (ov_streams (&file) > 1)
+    {
+        // Opened for seeking, the library can start a chained stream's audio
+        // at its second link and lose the first (it does when the first
+        // link's audio fits in one page). Read on as a stream, it plays every
+        // link in order; the seeking open above has told the length.
+        static const ov_callbacks streaming { readCallback, nullptr, nullptr, tellCallback };
+
+        ov_clear (&file);
+        isOpen = false;
+
+        if (! input.setPosition (startPosition) || ov_open_callbacks (this, &file, nullptr, 0, streaming) != 0)
+            return false;
+
+        isOpen = true;
     }
 
     order = WavChannelOrder::forVorbis (numChannels);

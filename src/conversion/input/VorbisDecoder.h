@@ -19,6 +19,11 @@ public:
     /** Returns nullptr unless the stream, from its current position, is Ogg Vorbis. */
     static std::unique_ptr<VorbisDecoder> open (juce::InputStream& stream);
 
+    /** Why open() refuses a chained stream whose links differ in channels
+        or rate ("its chained streams change from ... to ..."); empty for any
+        other stream. */
+    static juce::String findLayoutChange (juce::InputStream& stream);
+
     ~VorbisDecoder() override;
 
     double getSampleRate() const noexcept override { return sampleRate; }
@@ -52,6 +57,7 @@ private:
     juce::AudioBuffer<float> block;
     int blockLength = 0;
     juce::int64 statedLength = -1;
+    juce::String layoutChange;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorbisDecoder)
 };

@@ -48,8 +48,14 @@ void OutputFile::removeStaleFiles (const juce::File& folder)
         if (! isTemporaryName (name))
             continue;
 
-        // Only when its writer is gone: another copy of the program may be
-        // writing into the same folder right now.
+        // Only our own, and only when its writer is gone: another copy of the
+        // program may be writing into the same folder right now, and in a
+        // shared folder another user's file is not ours to remove (even as root).
+        struct stat info {};
+
+        if (lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != geteuid())
+            continue;
+
         const auto pid = processOf (name);
 
         if (pid > 0 && pid != (int) getpid() && kill ((pid_t) pid, 0) != 0 && errno == ESRCH)

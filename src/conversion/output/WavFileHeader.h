@@ -4,9 +4,8 @@
 
 /** The header of the player's WAV files: 44 bytes (PCM) for one or two
     channels, 68 bytes (WAVE_FORMAT_EXTENSIBLE) for three or more, and the
-    104-byte RF64 form once the data reaches 4 GiB. The framework's writer
-    gets the RIFF size, the masks of nine or more channels and the RF64 form
-    wrong, so the converter writes this header over the writer's. */
+    104-byte RF64 form once the data reaches 4 GiB. The converter writes it
+    itself, ahead of the 16-bit samples it streams (output/Pcm16Encoder). */
 class WavFileHeader
 {
 public:

@@ -172,6 +172,37 @@ void ParallelResampler::resample (Group& group, size_t index)
 
 const juce::int16* ParallelResampler::next()
 {
+    const auto* channels = nextFloats();
+
+    if (channels == nullptr)
+        return nullptr;
+
+    Pcm16Encoder::encode (channels, numChannels, framesOfCall (callHeld), frames.get());
+
+    // Encoded: the threads may refill the slot at once.
+    releaseSlot();
+    return frames.get();
+}
+
+void ParallelResampler::releaseSlot()
+{
+    if (callHeld < 0)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        callsTaken = callHeld + 1;
+    }
+
+    callHeld = -1;
+    slotFreed.notify_all();
+}
+
+const float* const* ParallelResampler::nextFloats()
+{
+    // The slot handed out last is free again.
+    releaseSlot();
+
     juce::int64 call = 0;
 
     {
@@ -196,17 +227,7 @@ const juce::int16* ParallelResampler::next()
             return nullptr;
     }
 
-    // The slot is the caller's until it is passed on below.
-    const auto& slot = slots[(size_t) (call % numSlots)];
-    const auto count = framesOfCall (call);
-
-    Pcm16Encoder::encode (slot.channels.data(), numChannels, count, frames.get());
-
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        callsTaken = call + 1;
-    }
-
-    slotFreed.notify_all();
-    return frames.get();
+    // The slot is the caller's until the next call.
+    callHeld = call;
+    return slots[(size_t) (call % numSlots)].channels.data();
 }

@@ -45,6 +45,11 @@ public:
         stopped. Throws what a thread threw, a reader's exception. */
     const juce::int16* next();
 
+    /** The same call's frames before the encoding: numChannels float arrays
+        of framesOfCall's count, valid until the next call of nextFloats;
+        nullptr once stopped. */
+    const float* const* nextFloats();
+
     /** The memory that the blocks of a conversion take, to check before starting one. */
     static juce::uint64 getMemoryNeeded (int numChannels, int largestCall);
 
@@ -60,6 +65,7 @@ private:
     void readAhead();
     void fail();
     void cancel();
+    void releaseSlot();
 
     // Enough calls in flight that no thread waits on another's small delays,
     // few enough that memory stays small.
@@ -82,6 +88,7 @@ private:
     };
 
     std::vector<Slot> slots;
+    juce::int64 callHeld = -1;              // the slot that nextFloats handed out last
     juce::HeapBlock<juce::int16> frames;
 
     std::mutex lock;

@@ -111,7 +111,7 @@ HighQualityResampler::HighQualityResampler (int rate, int channels, bool sixteen
             throw std::runtime_error ("Resampler: no progress");
 
         left -= (juce::int64) used;
-        quantiseResampled (made);
+        keepResampled (made);
     }
 }
 
@@ -127,7 +127,33 @@ juce::int64 HighQualityResampler::getOutputLength (juce::int64 inputLength, int 
     return whole * outputRate + (rest * 2 * outputRate + rate) / (2 * (juce::int64) rate);
 }
 
+HighQualityResampler::UnquantisedOutput HighQualityResampler::quantising (const Output& output)
+{
+    return [this, &output] (const double* frames, int numFrames)
+    {
+        const auto count = (size_t) numFrames * (size_t) numChannels;
+
+        if (quantised.size() < count)
+            quantised.resize (count);
+
+        for (size_t i = 0; i < count; ++i)
+            quantised[i] = quantiser.quantise (frames[i]);
+
+        output (quantised.data(), numFrames);
+    };
+}
+
 void HighQualityResampler::process (const float* const* input, int numFrames, const Output& output)
+{
+    processUnquantised (input, numFrames, quantising (output));
+}
+
+void HighQualityResampler::finish (const Output& output)
+{
+    finishUnquantised (quantising (output));
+}
+
+void HighQualityResampler::processUnquantised (const float* const* input, int numFrames, const UnquantisedOutput& output)
 {
     if (finished)
         throw std::logic_error ("Input after the end of the stream");
@@ -152,7 +178,7 @@ void HighQualityResampler::process (const float* const* input, int numFrames, co
     }
 }
 
-void HighQualityResampler::finish (const Output& output)
+void HighQualityResampler::finishUnquantised (const UnquantisedOutput& output)
 {
     if (finished)
         return;
@@ -173,7 +199,7 @@ void HighQualityResampler::finish (const Output& output)
             if (made == 0)
                 break;
 
-            quantiseResampled (made);
+            keepResampled (made);
             emit (length, output);
         }
     }
@@ -183,7 +209,7 @@ void HighQualityResampler::finish (const Output& output)
     {
         const auto count = (size_t) juce::jmin ((juce::int64) blockFrames, length - outputFrames - (juce::int64) numPending);
         std::fill (resampled.begin(), resampled.begin() + (std::ptrdiff_t) (count * (size_t) numChannels), 0.0);
-        quantiseResampled (count);
+        keepResampled (count);
         emit (length, output);
     }
 
@@ -205,7 +231,7 @@ void HighQualityResampler::stage (const float* const* input, int offset, int num
     numStaged += numFrames;
 }
 
-void HighQualityResampler::resampleStaged (const Output& output)
+void HighQualityResampler::resampleStaged (const UnquantisedOutput& output)
 {
     for (int offset = 0; offset < numStaged;)
     {
@@ -221,14 +247,14 @@ void HighQualityResampler::resampleStaged (const Output& output)
 
         offset += (int) used;
         inputFrames += (juce::int64) used;
-        quantiseResampled (made);
+        keepResampled (made);
         emit (getCompleteOutputLength (inputFrames, inputRate), output);
     }
 
     numStaged = 0;
 }
 
-void HighQualityResampler::quantiseResampled (size_t numFrames)
+void HighQualityResampler::keepResampled (size_t numFrames)
 {
     // The output of the lead-in's silence is not part of the stream.
     const auto skipped = (size_t) juce::jmin ((juce::int64) numFrames, outputToSkip);
@@ -244,24 +270,20 @@ void HighQualityResampler::quantiseResampled (size_t numFrames)
     auto* to = pending.data() + start;
     const auto* from = resampled.data() + skipped * (size_t) numChannels;
 
-    for (size_t i = 0; i < numSamples; ++i)
-        to[i] = quantiser.quantise (from[i]);
-
+    std::copy_n (from, numSamples, to);
     numPending += numFrames;
 }
 
-void HighQualityResampler::passThrough (const float* const* input, int numFrames, const Output& output)
+void HighQualityResampler::passThrough (const float* const* input, int numFrames, const UnquantisedOutput& output)
 {
     for (int done = 0; done < numFrames;)
     {
         const auto count = juce::jmin (numFrames - done, blockFrames);
         auto* to = pending.data();
 
-        // Frame by frame, so that the dither's noise goes to the same samples
-        // however the input was split.
         for (int i = done; i < done + count; ++i)
             for (int c = 0; c < numChannels; ++c)
-                *to++ = quantiser.quantise ((double) finiteOrSilence (input[c][i]));
+                *to++ = (double) finiteOrSilence (input[c][i]);
 
         numPending = (size_t) count;
         inputFrames += count;
@@ -270,7 +292,7 @@ void HighQualityResampler::passThrough (const float* const* input, int numFrames
     }
 }
 
-void HighQualityResampler::emit (juce::int64 limit, const Output& output)
+void HighQualityResampler::emit (juce::int64 limit, const UnquantisedOutput& output)
 {
     const auto count = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) numPending, limit - outputFrames);
 
@@ -284,7 +306,7 @@ void HighQualityResampler::emit (juce::int64 limit, const Output& output)
     const auto left = numPending - count;
 
     if (left > 0)
-        std::memmove (pending.data(), pending.data() + count * (size_t) numChannels, left * (size_t) numChannels * sizeof (juce::int16));
+        std::memmove (pending.data(), pending.data() + count * (size_t) numChannels, left * (size_t) numChannels * sizeof (double));
 
     numPending = left;
 }

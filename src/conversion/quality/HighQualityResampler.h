@@ -38,6 +38,10 @@ public:
     /** Receives converted frames, channels interleaved; the pointer is valid during the call only. */
     using Output = std::function<void (const juce::int16* interleaved, int numFrames)>;
 
+    /** Receives the resampled frames before any rounding to 16 bits (full
+        scale +-1.0), for a caller that quantises them itself. */
+    using UnquantisedOutput = std::function<void (const double* interleaved, int numFrames)>;
+
     /** inputRate: 1 Hz and up. numChannels: 1 to 255. sixteenBitInput: the
         input's samples are 16-bit values (an integer / 32768), which at
         44100 Hz are written unchanged. Throws std::invalid_argument for a
@@ -54,6 +58,12 @@ public:
     /** Ends the input: converts what the resampler still holds and pads or
         trims the output to its exact length. Further calls do nothing. */
     void finish (const Output& output);
+
+    /** process() and finish() for a caller that shapes the signal and
+        quantises it itself: the same frames, cut to the same length, left as
+        they are before the dither. Use one way or the other for a stream. */
+    void processUnquantised (const float* const* input, int numFrames, const UnquantisedOutput& output);
+    void finishUnquantised (const UnquantisedOutput& output);
 
     /** The number of output frames for inputLength frames at inputRate:
         inputLength * 44100 / inputRate rounded to the nearest integer,
@@ -73,10 +83,11 @@ private:
     };
 
     void stage (const float* const* input, int offset, int numFrames);
-    void resampleStaged (const Output& output);
-    void quantiseResampled (size_t numFrames);
-    void passThrough (const float* const* input, int numFrames, const Output& output);
-    void emit (juce::int64 limit, const Output& output);
+    void resampleStaged (const UnquantisedOutput& output);
+    void keepResampled (size_t numFrames);
+    void passThrough (const float* const* input, int numFrames, const UnquantisedOutput& output);
+    void emit (juce::int64 limit, const UnquantisedOutput& output);
+    UnquantisedOutput quantising (const Output& output);
 
     const int inputRate, numChannels;
     const bool resampling;
@@ -93,9 +104,11 @@ private:
     // The resampler's output for one call, interleaved.
     std::vector<double> resampled;
 
-    // Quantised frames not yet handed on, interleaved.
-    std::vector<juce::int16> pending;
+    // Frames not yet handed on, interleaved; quantised only as they go, in
+    // order, so that the dither is the same whichever way they go.
+    std::vector<double> pending;
     size_t numPending = 0;
+    std::vector<juce::int16> quantised;
 
     juce::int64 outputToSkip = 0;  // of the silence fed ahead of the input
     juce::int64 inputFrames = 0;   // given to the resampler (or passed through)

@@ -50,7 +50,7 @@ TEST (ScreenFit, At192DpiOnASmallScreenTheWindowFitsAndTheChooserFollows)
 
         EXPECT_NEAR (display->scale, 1.55, 1.0e-6);
         const auto frame = window->getPeer()->getFrameSizeIfPresent();
-        ASSERT_TRUE (frame.hasValue());
+        ASSERT_TRUE ((bool) frame);
         const auto framed = frame->addedTo (window->getScreenBounds());
         EXPECT_TRUE (display->userArea.contains (framed)) << framed.toString() << " in " << display->userArea.toString();
         DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("window-fitted-1600x1200.png"));

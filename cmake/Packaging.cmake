@@ -37,10 +37,11 @@ foreach(library libavformat libavcodec libavutil libswresample)
     string(APPEND ORVO_FFMPEG_PACKAGES ", ${library}${major}")
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1${ORVO_FFMPEG_PACKAGES}")
-# The desktop's folder chooser; fonts for file names in CJK scripts and for
-# emoji, and the Helvetica substitute that the window's layout is made for;
-# xdg-open, which opens the user guide.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, fonts-wqy-microhei, fonts-symbola, fonts-urw-base35, xdg-utils")
+# The desktop's folder chooser; fonts for file names in CJK scripts, in
+# Devanagari and the other Indic scripts, and for emoji, and the Helvetica
+# substitute that the window's layout is made for; xdg-open, which opens the
+# user guide.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, fonts-wqy-microhei, fonts-noto-core | fonts-indic, fonts-symbola, fonts-urw-base35, xdg-utils")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz

@@ -23,10 +23,18 @@ public:
         property); empty when there is no display or no resource. */
     static juce::String readXResources();
 
+    /** The scale, at most the one given, at which the main window with a
+        window manager's frame fits the work area (in the screen's pixels):
+        lowered in steps of a twentieth, below 1 too on a small screen, but
+        never below a half. */
+    static double fitToWorkArea (double scale, juce::Rectangle<double> physicalWorkArea);
+
     /** Sets the framework's global scale factor so that the main display's
-        scale becomes the one the desktop asks for; never below what the
-        framework found itself. Returns the factor set. Call before any
-        window is made. */
+        scale becomes the one the desktop asks for, or, where the window
+        would not fit the display's work area at that scale, the largest at
+        which it does; never above what the desktop asks for or (unless the
+        window would not fit) below what the framework found itself. Returns
+        the factor set. Call before any window is made. */
     static float apply();
 
 private:

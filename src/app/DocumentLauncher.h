@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Opens a document with the desktop's associated viewer.
 
     The viewer is started as a detached child process that receives the path
@@ -14,8 +16,10 @@ public:
     /** The program that opens documents; "xdg-open", looked up on PATH. */
     static const char* const launcherProgram;
 
-    /** Starts the viewer for the document; true if the launcher could be started. */
-    static bool openDocument (const juce::File& document);
+    /** Starts the viewer for the document and returns at once. When the
+        launcher could not be started or ended with a failure (no program
+        for the document's type), whenFailed is called on the message thread. */
+    static void openDocument (const juce::File& document, std::function<void()> whenFailed);
 
 private:
     DocumentLauncher() = delete;

@@ -10,10 +10,14 @@
 #include "conversion/batch/ConverterController.h"
 #include "filelist/DragDropArea.h"
 #include "filelist/DragDropTableModel.h"
+#include "filelist/FileNameText.h"
 #include "mainscreen/DesktopFileChooser.h"
+#include "mainscreen/KeyboardClaim.h"
 #include "mainscreen/MainWindowComponent.h"
 #include "mainscreen/OptionsDialog.h"
 #include "mainscreen/PathLabel.h"
+
+#include <cstring>
 
 const juce::String OrvoFileConversionUtilityApplication::getApplicationName()    { return applicationName; }
 const juce::String OrvoFileConversionUtilityApplication::getApplicationVersion() { return applicationVersion; }
@@ -21,14 +25,54 @@ const juce::String OrvoFileConversionUtilityApplication::getApplicationVersion()
 // initialise: the framework's lock would be one for the whole machine.
 bool OrvoFileConversionUtilityApplication::moreThanOneInstanceAllowed()          { return true; }
 
+namespace
+{
+    juce::StringArray launchFiles;
+
+    // How long a second launch waits for the open copy's channel: that copy
+    // makes it right after taking the lock, so this is only a bound.
+    constexpr int handOverWaitMs = 10000;
+
+    // How often files that came during a batch look whether it is over.
+    constexpr int launchRetryMs = 250;
+}
+
+void OrvoFileConversionUtilityApplication::setLaunchArguments (int argc, const char* const* argv)
+{
+    launchFiles.clear();
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory().getFullPathName();
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto* bytes = argv[i];
+        const auto length = std::strlen (bytes);
+
+        if (length == 0)
+            continue;
+
+        // Byte for byte: the framework's path functions misread a name that is not UTF-8.
+        const juce::String argument (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + length));
+        launchFiles.add (bytes[0] == '/' ? argument
+                                         : workingFolder + (workingFolder.endsWithChar ('/') ? "" : "/") + argument);
+    }
+}
+
+const juce::StringArray& OrvoFileConversionUtilityApplication::getLaunchFiles()
+{
+    return launchFiles;
+}
+
 void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
 {
     instanceLock = std::make_unique<InstanceLock> (applicationName, juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
+    const auto channelFile = LaunchChannel::getSocketFile (instanceLock->getLockFile());
 
     if (! instanceLock->isHeld())
     {
-        // Another copy is open on this display: this launch ends at once.
+        // Another copy is open on this display: it takes this launch's files
+        // (or just comes to the front), and this launch ends.
         instanceLock.reset();
+        LaunchChannel::send (channelFile, getLaunchFiles(), handOverWaitMs);
         quit();
         return;
     }
@@ -41,10 +85,22 @@ void OrvoFileConversionUtilityApplication::initialise (const juce::String&)
     progress = 0.0;
     menuModel = std::make_unique<MainMenuModel> (*commandManager);
     createMainWindow();
+
+    launchChannel = std::make_unique<LaunchChannel> (channelFile, [this] (const juce::StringArray& paths)
+    {
+        openLaunchFiles (paths);
+    });
+
+    if (! getLaunchFiles().isEmpty())
+        openLaunchFiles (getLaunchFiles());
 }
 
 void OrvoFileConversionUtilityApplication::shutdown()
 {
+    // No launch is taken any more: a later one starts a copy of its own.
+    launchChannel.reset();
+    stopTimer();
+
     if (auto* window = mainWindow.get())
         delete window;
 
@@ -202,10 +258,23 @@ void OrvoFileConversionUtilityApplication::showAboutWindow()
     if (aboutWindow.get() != nullptr)
         return;
 
+    // Chosen from the keyboard, the menu may still be up: it goes first, and
+    // what it covered is drawn again once its window has gone.
+    juce::PopupMenu::dismissAllActiveMenus();
+
     auto* about = new AboutWindow();   // a desktop window that deletes itself when clicked
     aboutWindow = about;
     about->toFront (true);
     about->getAboutComponent()->grabKeyboardFocus();   // for Escape and Return
+
+    juce::MessageManager::callAsync ([about = juce::WeakReference<AboutWindow> (about)]
+    {
+        if (auto* window = about.get())
+        {
+            KeyboardClaim::repaintWindowsUnder (juce::Desktop::getInstance().getDisplays().getTotalBounds (false));
+            window->repaint();
+        }
+    });
 }
 
 void OrvoFileConversionUtilityApplication::addFiles()
@@ -225,8 +294,10 @@ void OrvoFileConversionUtilityApplication::addFiles()
 
     juce::StringArray paths;
 
+    // A name that is not UTF-8 may come back from the chooser as text: the
+    // file it stands for is queued, as a drop of it would be.
     for (auto& file : chosen)
-        paths.add (file.getFullPathName());
+        paths.add (FileNameText::findOnDisk (file.getFullPathName()));
 
     addFilesFolder = chosen.getFirst().getParentDirectory();
     mainWindow->getContent()->getDropArea().getTable().filesDropped (paths, 0, 0);
@@ -241,6 +312,44 @@ void OrvoFileConversionUtilityApplication::bringMainWindowToFront()
     mainWindow->toFront (true);
 }
 
+void OrvoFileConversionUtilityApplication::openLaunchFiles (const juce::StringArray& paths)
+{
+    waitingLaunchFiles.addArray (paths);
+
+    if (! queueWaitingLaunchFiles())
+        startTimer (launchRetryMs);
+
+    bringMainWindowToFront();
+
+    // A dialog of the batch stays above the window it belongs to.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent(); modal != nullptr && modal->isOnDesktop())
+        modal->toFront (true);
+}
+
+bool OrvoFileConversionUtilityApplication::queueWaitingLaunchFiles()
+{
+    if (waitingLaunchFiles.isEmpty())
+        return true;
+
+    auto* window = mainWindow.get();
+
+    if (window == nullptr || window->getController()->isConverting
+        || window->getContent()->getDropArea().getTable().getTableModel()->isConverting)
+        return false;
+
+    // Queued exactly as a drop of the same paths: folders searched, other
+    // files left out, already queued ones not again.
+    window->getContent()->getDropArea().getTable().filesDropped (waitingLaunchFiles, 0, 0);
+    waitingLaunchFiles.clear();
+    return true;
+}
+
+void OrvoFileConversionUtilityApplication::timerCallback()
+{
+    if (queueWaitingLaunchFiles())
+        stopTimer();
+}
+
 juce::File OrvoFileConversionUtilityApplication::getUserGuideFile()
 {
     return UserGuideLocator::getDocumentsGuide();
@@ -252,14 +361,26 @@ void OrvoFileConversionUtilityApplication::openUserGuide()
 
     if (guide != juce::File())
     {
-        DocumentLauncher::openDocument (guide);   // a launcher failure is not reported
+        // Found, but nothing opened it (no PDF viewer, no launcher): the
+        // message names it, so that the user can open it another way.
+        DocumentLauncher::openDocument (guide, [guide]
+        {
+            if (juce::JUCEApplicationBase::getInstance() != nullptr)   // not for a program that has ended
+                showGuideMessage (guideNotOpenedMessage + guide.getFullPathName());
+        });
         return;
     }
 
-    // The message names the Documents place, where a user can put a copy; a
-    // home folder of thousands of characters gives way in its middle, so
+    // The message names the Documents place, where a user can put a copy.
+    showGuideMessage ("Unable to find User Guide." + getUserGuideFile().getFullPathName());
+}
+
+const juce::String OrvoFileConversionUtilityApplication::guideNotOpenedMessage ("No program could open the User Guide. It is at:\n");
+
+void OrvoFileConversionUtilityApplication::showGuideMessage (const juce::String& message)
+{
+    // A home folder of thousands of characters gives way in its middle, so
     // that the box and its button stay on the screen.
-    const auto message = "Unable to find User Guide." + getUserGuideFile().getFullPathName();
     const auto font = juce::LookAndFeel::getDefaultLookAndFeel().getAlertWindowMessageFont();
     constexpr float narrowestBox = 350.0f;
     constexpr int mostLines = 12;

@@ -5,13 +5,15 @@
 #include "filelist/FileQueue.h"
 #include "AboutWindow.h"
 #include "InstanceLock.h"
+#include "LaunchChannel.h"
 #include "MainMenuModel.h"
 #include "MainWindow.h"
 #include "UserSettings.h"
 
 /** The application object: owns the long-lived pieces of the program, builds
     the main window and performs the seven application commands. */
-class OrvoFileConversionUtilityApplication : public juce::JUCEApplication
+class OrvoFileConversionUtilityApplication : public juce::JUCEApplication,
+                                             private juce::Timer
 {
 public:
     OrvoFileConversionUtilityApplication() = default;
@@ -40,6 +42,24 @@ public:
     void applyOptions (const BatchOptions& options);
     void openUserGuide();
 
+    /** The files a launch was given (the desktop's "Open With"), as main
+        received them: relative paths are taken from the working folder, and
+        the bytes of every name are kept. */
+    static void setLaunchArguments (int argc, const char* const* argv);
+    static const juce::StringArray& getLaunchFiles();
+
+    /** A launch's files, queued as a drop of them is queued, with the window
+        brought to the front; during a batch they wait until it is over. No
+        files: the window comes to the front. */
+    void openLaunchFiles (const juce::StringArray& paths);
+
+    /** Files of launches that wait for the batch to end. */
+    int getNumWaitingLaunchFiles() const noexcept  { return waitingLaunchFiles.size(); }
+
+    /** The start of the message shown when the guide was found but no
+        program opened it; the guide's path follows. */
+    static const juce::String guideNotOpenedMessage;
+
     /** The guide's location below the user's Documents folder. */
     static juce::File getUserGuideFile();
 
@@ -54,8 +74,14 @@ public:
     UserSettings* getSettings() noexcept                           { return settings.get(); }
 
 private:
+    void timerCallback() override;
+    static void showGuideMessage (const juce::String& message);
+    bool queueWaitingLaunchFiles();
+
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<UserSettings> settings;
+    std::unique_ptr<LaunchChannel> launchChannel;
+    juce::StringArray waitingLaunchFiles;
     juce::ActionBroadcaster actionBroadcaster;
     std::unique_ptr<MainMenuModel> menuModel;
     juce::WeakReference<MainWindow> mainWindow;

@@ -7,6 +7,28 @@ const juce::String DragDropArea::heading ("DROP SAMPLES HERE TO CONVERT");
 namespace
 {
     constexpr int imageTop = 10;
+    constexpr int leftOutLineHeight = 16;
+
+    juce::String count (int n, const char* one, const char* many)
+    {
+        return juce::String (n) + " " + (n == 1 ? one : many);
+    }
+}
+
+juce::String DragDropArea::describeLeftOut (const FileQueue::LeftOut& leftOut)
+{
+    juce::StringArray parts;
+
+    if (leftOut.notAudio > 0)
+        parts.add (count (leftOut.notAudio, "file not audio", "files not audio"));
+
+    if (leftOut.macCompanions > 0)
+        parts.add (count (leftOut.macCompanions, "Mac companion file", "Mac companion files"));
+
+    if (leftOut.unreadableFolders > 0)
+        parts.add (count (leftOut.unreadableFolders, "folder not readable", "folders not readable"));
+
+    return parts.isEmpty() ? juce::String() : "Left out: " + parts.joinIntoString (", ");
 }
 
 DragDropArea::DragDropArea (DragDropTableModel* model)
@@ -56,11 +78,19 @@ void DragDropArea::paint (juce::Graphics& g)
     g.setFont (font);
     g.drawText (heading, 0, 2, background.getWidth(), background.getWidth(),
                 juce::Justification::centredTop, false);
+
+    if (leftOutLine.isNotEmpty())
+    {
+        g.setFont (juce::Font (12.0f));
+        g.drawFittedText (leftOutLine, table.getX() + 6, table.getBottom(), table.getWidth() - 12, leftOutLineHeight,
+                          juce::Justification::centredLeft, 1);
+    }
 }
 
 void DragDropArea::resized()
 {
-    table.setBounds (10, 20, getWidth() - 15, getHeight() - 35);
+    // The line of left-out files takes the table's last strip.
+    table.setBounds (10, 20, getWidth() - 15, getHeight() - 35 - (leftOutLine.isEmpty() ? 0 : leftOutLineHeight));
 }
 
 void DragDropArea::fileQueueChanged (FileQueue*)
@@ -109,6 +139,13 @@ void DragDropArea::refreshTable()
     const auto changed = table.getTableModel()->readQueue ({ firstShown, lastShown + 1 });
 
     table.updateContent();
+
+    if (auto line = describeLeftOut (table.getTableModel()->fileQueue->getLeftOut()); line != leftOutLine)
+    {
+        leftOutLine = line;
+        resized();
+        repaint();
+    }
 
     // Rows keep their numbers when entries move up, so the painted input
     // names of the rows that now stand for other entries are painted again.

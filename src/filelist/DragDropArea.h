@@ -44,6 +44,13 @@ public:
 
     DragDrop& getTable() noexcept  { return table; }
 
+    /** The line under the table that says which files of the latest drop
+        were left out; empty when none was. */
+    const juce::String& getLeftOutLine() const noexcept  { return leftOutLine; }
+
+    /** "Left out: 2 files not audio, 1 Mac companion file, 1 folder not readable". */
+    static juce::String describeLeftOut (const FileQueue::LeftOut& leftOut);
+
     static const juce::String heading;
 
 private:
@@ -53,6 +60,8 @@ private:
 
     Artwork background;
     DragDrop table;
+    juce::String leftOutLine;
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;   // the rows' tooltips
     juce::uint32 lastRefresh = 0;
     std::atomic<bool> refreshDue { false };   // a refresh for another thread's change is on its way
 

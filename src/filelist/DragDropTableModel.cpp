@@ -40,6 +40,17 @@ juce::SparseSet<int> DragDropTableModel::readQueue (juce::Range<int> watchedRows
     return changed;
 }
 
+juce::String DragDropTableModel::getCellTooltip (int rowNumber, int columnId)
+{
+    if (columnId != 2 || ! juce::isPositiveAndBelow (rowNumber, rows.size()))
+        return {};
+
+    const auto& path = rows.getReference (rowNumber).inputPath;
+    const auto summary = summaries.get (path);
+    return FileNameText::getReadableFileName (path) + "\n"
+           + (summary.isEmpty() ? juce::String (juce::CharPointer_UTF8 ("Reading the file\xe2\x80\xa6")) : summary);
+}
+
 juce::String DragDropTableModel::getInputFileName (int row) const
 {
     return juce::isPositiveAndBelow (row, rows.size()) ? FileNameText::getReadableFileName (rows.getReference (row).inputPath)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "filelist/FileQueueEntry.h"
+#include "filelist/InputSummaryCache.h"
 
 class FileQueue;
 
@@ -30,6 +31,10 @@ public:
     void paintCell (juce::Graphics&, int rowNumber, int columnId, int width, int height, bool rowIsSelected) override;
     juce::Component* refreshComponentForCell (int rowNumber, int columnId, bool isRowSelected,
                                               juce::Component* existingComponentToUpdate) override;
+
+    /** On the input name: the file's name, then its length, rate, channels
+        and format once they have been read from its header. */
+    juce::String getCellTooltip (int rowNumber, int columnId) override;
 
     void actionListenerCallback (const juce::String& message) override;
 
@@ -59,6 +64,7 @@ public:
 private:
     juce::Array<FileQueueEntry> rows;
     const juce::Font nameFont;
+    InputSummaryCache summaries;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragDropTableModel)
 };

@@ -198,13 +198,14 @@ void DropSearch::run()
 void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
 {
     std::vector<Found> slice;
-    int handedOver = 0;
+    int handedOver = 0, unreadable = 0;
     juce::uint32 sliceStart = juce::Time::getMillisecondCounter(), handOverTook = 0;
 
     const auto handOver = [&]
     {
         const auto started = juce::Time::getMillisecondCounter();
-        handler (slice, drop);
+        handler (slice, drop, unreadable);
+        unreadable = 0;
         handedOver += (int) slice.size();
         slice.clear();
         sliceStart = juce::Time::getMillisecondCounter();
@@ -223,8 +224,8 @@ void DropSearch::searchDrop (int drop, const juce::StringArray& paths)
             handOver();
 
         return true;
-    });
+    }, [&] (const juce::File&, const juce::String&) { ++unreadable; });
 
-    if (complete && ! slice.empty())
+    if (complete && (! slice.empty() || unreadable > 0))
         handOver();
 }

@@ -32,8 +32,9 @@ public:
     };
 
     /** Called on the search thread with each slice of a drop's files, in
-        order; the number says which drop they belong to. */
-    using SliceHandler = std::function<void (const std::vector<Found>& files, int drop)>;
+        order; the number says which drop they belong to, and the count how
+        many folders since the slice before could not be searched. */
+    using SliceHandler = std::function<void (const std::vector<Found>& files, int drop, int unreadableFolders)>;
 
     explicit DropSearch (SliceHandler handler);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if ! JUCE_WINDOWS
+ #include <dirent.h>
  #include <locale.h>
  #include <wctype.h>
 #endif
@@ -33,6 +34,48 @@ juce::String FileNameText::getReadableFileName (const juce::String& path)
         --start;
 
     return decode (bytes + start, numBytes - start);
+}
+
+juce::String FileNameText::findOnDisk (const juce::String& path)
+{
+   #if JUCE_WINDOWS
+    return path;
+   #else
+    const auto* bytes = path.toRawUTF8();
+    const auto* slash = std::strrchr (bytes, '/');
+
+    if (juce::File::createFileWithoutCheckingPath (path).exists() || slash == nullptr || slash[1] == 0)
+        return path;
+
+    const std::string folder (bytes, (size_t) (slash - bytes + 1));
+    const auto wanted = getReadableFileName (path);
+    juce::String found;
+    int matches = 0;
+
+    if (auto* dir = opendir (folder.c_str()))
+    {
+        while (auto* item = readdir (dir))
+        {
+            const auto* name = item->d_name;
+            const auto length = std::strlen (name);
+
+            if (isValidUtf8 (name, length))
+                continue;   // a UTF-8 name comes back as itself
+
+            const juce::String asBytes (juce::CharPointer_UTF8 (name), juce::CharPointer_UTF8 (name + length));
+
+            if (decode (name, length) == wanted || asBytes == wanted)
+            {
+                found = juce::String (juce::CharPointer_UTF8 (folder.c_str()), juce::CharPointer_UTF8 (folder.c_str() + folder.size())) + asBytes;
+                ++matches;
+            }
+        }
+
+        closedir (dir);
+    }
+
+    return matches == 1 ? found : path;
+   #endif
 }
 
 juce::String FileNameText::decode (const char* bytes, size_t numBytes)

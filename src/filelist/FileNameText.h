@@ -21,6 +21,13 @@ public:
         UTF-8 and as Latin-1 otherwise, so that an é stays an é either way. */
     static juce::String getReadableFileName (const juce::String& path);
 
+    /** The path of the file on the disk that a file chooser meant: the path
+        itself where it exists; else, where the chooser gave the name back as
+        text (a name that is not UTF-8 read as Latin-1, or as the framework
+        misreads it), the one file in its folder whose name reads as that
+        text, with its bytes. Unchanged where none or several do. */
+    static juce::String findOnDisk (const juce::String& path);
+
     /** The same reading of a name that is given as bytes. */
     static juce::String decode (const char* bytes, size_t numBytes);
 

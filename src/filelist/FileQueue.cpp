@@ -43,7 +43,9 @@ namespace
                 && magic[0] == 0x00 && magic[1] == 0x05 && magic[2] == 0x16 && magic[3] == 0x07;
     }
 
-    bool isAccepted (const juce::File& file)
+    enum class Kind { audio, notAudio, macCompanion, missing };
+
+    Kind kindOf (const juce::File& file)
     {
         const auto fileName = FileNameText::getReadableFileName (file.getFullPathName());
         bool matches = false;
@@ -51,14 +53,20 @@ namespace
         for (auto& extension : FileQueue::getAcceptedExtensions())
             matches = matches || fileName.endsWithIgnoreCase (extension);
 
-        return matches && file.existsAsFile() && ! isAppleDouble (file, fileName);
+        if (! file.exists())
+            return Kind::missing;
+
+        if (! matches || ! file.existsAsFile())
+            return Kind::notAudio;
+
+        return isAppleDouble (file, fileName) ? Kind::macCompanion : Kind::audio;
     }
 }
 
 FileQueue::FileQueue()
-    : search (std::make_unique<DropSearch> ([this] (const std::vector<DropSearch::Found>& files, int drop)
+    : search (std::make_unique<DropSearch> ([this] (const std::vector<DropSearch::Found>& files, int drop, int unreadableFolders)
                                             {
-                                                appendFiles (files, drop);
+                                                appendFiles (files, drop, unreadableFolders);
                                             }))
 {
 }
@@ -84,19 +92,45 @@ void FileQueue::removeAllListeners()
 void FileQueue::addFiles (const juce::StringArray& paths, const DropSearch::ProblemHandler& problem)
 {
     std::vector<DropSearch::Found> files;
+    int unreadableFolders = 0;
 
     DropSearch::search (paths, [&files] (const DropSearch::Found& file)
     {
         files.push_back (file);
         return true;
-    }, problem);
+    }, [&] (const juce::File& file, const juce::String& reason)
+    {
+        ++unreadableFolders;
 
-    appendFiles (files);
+        if (problem != nullptr)
+            problem (file, reason);
+    });
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! search->isBusy())
+            leftOut = {};
+    }
+
+    appendFiles (files, 0, unreadableFolders);
 }
 
 void FileQueue::addFilesInBackground (const juce::StringArray& paths)
 {
+    // A new drop counts afresh; one that comes while another is searched adds to it.
+    const juce::ScopedLock sl (lock);
+
+    if (! search->isBusy())
+        leftOut = {};
+
     search->add (paths);
+}
+
+FileQueue::LeftOut FileQueue::getLeftOut() const
+{
+    const juce::ScopedLock sl (lock);
+    return leftOut;
 }
 
 bool FileQueue::isAddingFiles() const noexcept
@@ -109,15 +143,24 @@ void FileQueue::addFile (const juce::File& file)
     appendFiles ({ { file, {} } });
 }
 
-void FileQueue::appendFiles (const std::vector<DropSearch::Found>& files, int drop)
+void FileQueue::appendFiles (const std::vector<DropSearch::Found>& files, int drop, int unreadableFolders)
 {
     // The files are looked at (extension, existence, content of "._" files)
     // before the lock is taken: the worker may wait for it to take an entry.
     std::vector<Found> accepted;
+    LeftOut left;
+    left.unreadableFolders = unreadableFolders;
 
     for (auto& found : files)
-        if (isAccepted (found.file))
-            accepted.push_back ({ found.file.getFullPathName(), found.droppedFolder });
+    {
+        switch (kindOf (found.file))
+        {
+            case Kind::audio:        accepted.push_back ({ found.file.getFullPathName(), found.droppedFolder }); break;
+            case Kind::notAudio:     ++left.notAudio; break;
+            case Kind::macCompanion: ++left.macCompanions; break;
+            case Kind::missing:      break;
+        }
+    }
 
     // Naming the whole queue is the long part (a fifth of a second for 20,000
     // entries), so it runs on a copy of the requests with the lock released:
@@ -139,25 +182,37 @@ void FileQueue::appendFiles (const std::vector<DropSearch::Found>& files, int dr
         if (drop != 0 && search->isCancelled (drop))
             return;
 
+        leftOut.notAudio += left.notAudio;
+        leftOut.macCompanions += left.macCompanions;
+        leftOut.unreadableFolders += left.unreadableFolders;
         fresh = notYetQueued (accepted);
 
-        if (fresh.empty())
-            return;
+        if (! fresh.empty())
+        {
+            requests = makeRequests();
+            options = nameOptions;
 
-        requests = makeRequests();
-        options = nameOptions;
+            for (auto& file : fresh)
+                requests.push_back (makeRequest (file.path, file.droppedFolder));
 
-        for (auto& file : fresh)
-            requests.push_back (makeRequest (file.path, file.droppedFolder));
+            std::unordered_set<std::string> freshPaths;
 
-        std::unordered_set<std::string> freshPaths;
+            for (auto& file : fresh)
+                freshPaths.insert (bytesOf (file.path));
 
-        for (auto& file : fresh)
-            freshPaths.insert (bytesOf (file.path));
+            reserved = getReserved (freshPaths);
+            folders = keepFolders;
+            versionNamed = version;
+        }
+    }
 
-        reserved = getReserved (freshPaths);
-        folders = keepFolders;
-        versionNamed = version;
+    // Files left out change what the table says about the drop.
+    if (fresh.empty())
+    {
+        if (left.total() > 0)
+            notifyListeners();
+
+        return;
     }
 
     for (auto i = requests.size() - fresh.size(); i < requests.size(); ++i)
@@ -518,6 +573,7 @@ void FileQueue::clear()
 {
     {
         const juce::ScopedLock sl (lock);
+        leftOut = {};
         search->cancel();
         ++version;
         slots.clear();

@@ -76,6 +76,20 @@ public:
         multiple of naming n entries, not n times as much. */
     void addFilesInBackground (const juce::StringArray& paths);
 
+    /** The files of the latest drop (and of drops that came while it was
+        searched) that were left out, by reason. Files already queued and
+        paths that do not exist are not counted. */
+    struct LeftOut
+    {
+        int notAudio = 0;            // files of other kinds
+        int macCompanions = 0;       // "._" files that a Mac leaves beside its own
+        int unreadableFolders = 0;   // folders that could not be searched
+
+        int total() const noexcept  { return notAudio + macCompanions + unreadableFolders; }
+    };
+
+    LeftOut getLeftOut() const;
+
     /** True while files given to addFilesInBackground are still being
         searched or queued. */
     bool isAddingFiles() const noexcept;
@@ -157,7 +171,7 @@ private:
     };
 
     /** drop: the DropSearch number of a background drop, 0 for a call's own. */
-    void appendFiles (const std::vector<DropSearch::Found>& files, int drop = 0);
+    void appendFiles (const std::vector<DropSearch::Found>& files, int drop = 0, int unreadableFolders = 0);
     std::vector<Found> notYetQueued (const std::vector<Found>& files) const;
     void appendSlot (const FileQueueEntry& entry, bool nameIsFixed, bool folderIsFixed,
                      const juce::String& droppedFolder = {});
@@ -180,6 +194,7 @@ private:
     bool keepFolders = false;
     std::unordered_map<std::string, FileQueueEntry> givenNames;   // by input path
     juce::uint64 version = 0;   // counts every change of the slots, names included
+    LeftOut leftOut;
 
     // Kept with the slots, so that a drop of many files or a batch that puts
     // many back never compares every entry with every other: how often each

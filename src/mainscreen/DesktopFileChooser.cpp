@@ -3,6 +3,60 @@
 #include "mainscreen/FileBrowserDialog.h"
 #include "mainscreen/KeyboardClaim.h"
 
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace
+{
+    /** The window's scale in the environment that the desktop's dialog (a
+        GTK program) starts with, for as long as it lives: GDK_SCALE takes
+        whole numbers only, so GDK_DPI_SCALE makes up the fraction through
+        the text. Nothing changes at a scale of one unless the environment
+        asked for another. */
+    class ChooserScale
+    {
+    public:
+        ChooserScale()
+        {
+            double scale = 1.0;
+
+            if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+                scale = display->scale;
+
+            if (std::abs (scale - 1.0) < 0.01 && ! hasVariable ("GDK_SCALE") && ! hasVariable ("GDK_DPI_SCALE"))
+                return;
+
+            const auto whole = juce::jmax (1.0, std::floor (scale + 0.01));
+            set ("GDK_SCALE", juce::String ((int) whole));
+            set ("GDK_DPI_SCALE", juce::String (scale / whole, 3));
+        }
+
+        ~ChooserScale()
+        {
+            for (auto& [name, value] : previous)
+            {
+                if (value.has_value())
+                    setenv (name.toRawUTF8(), value->toRawUTF8(), 1);
+                else
+                    unsetenv (name.toRawUTF8());
+            }
+        }
+
+    private:
+        static bool hasVariable (const char* name)  { return std::getenv (name) != nullptr; }
+
+        void set (const char* name, const juce::String& value)
+        {
+            const auto* old = std::getenv (name);
+            previous.emplace_back (name, old != nullptr ? std::optional<juce::String> (old) : std::nullopt);
+            setenv (name, value.toRawUTF8(), 1);
+        }
+
+        std::vector<std::pair<juce::String, std::optional<juce::String>>> previous;
+    };
+}
+
 bool DesktopFileChooser::usesDesktopDialog()
 {
     return juce::FileChooser::isPlatformDialogAvailable();
@@ -13,6 +67,7 @@ juce::Array<juce::File> DesktopFileChooser::choose (const juce::String& title, c
     if (usesDesktopDialog())
     {
         juce::FileChooser chooser (title, startFolder, {}, true);
+        const ChooserScale scale;
         const auto chose = chooser.showDialog (flags, nullptr);
         // Another program's window, wherever it was.
         KeyboardClaim::repaintWindowsUnder (juce::Desktop::getInstance().getDisplays().getTotalBounds (false));

@@ -100,6 +100,22 @@ void MainWindowComponent::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
 }
 
+juce::Rectangle<int> MainWindowComponent::getClearAllWordsBounds() const
+{
+    // The font that paint draws them in: the component's default.
+    const auto width = juce::roundToInt (std::ceil (juce::Font().getStringWidthFloat ("Clear All")));
+    return { clearAllButton.getRight(), clearAllButton.getY(), width, clearAllButton.getHeight() };
+}
+
+void MainWindowComponent::mouseUp (const juce::MouseEvent& event)
+{
+    // Pressed and released on the words, as a button takes a click.
+    const auto words = getClearAllWordsBounds();
+
+    if (clearAllButton.isEnabled() && words.contains (event.getMouseDownPosition()) && words.contains (event.getPosition()))
+        clearAllButton.triggerClick();
+}
+
 void MainWindowComponent::buttonClicked (juce::Button* button)
 {
     if (button == &convertButton)

@@ -34,6 +34,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
+    /** A click on the words "Clear All" presses their button. */
+    void mouseUp (const juce::MouseEvent&) override;
     void actionListenerCallback (const juce::String& message) override;
 
     /** Gives Convert back the keyboard focus that a batch started from the
@@ -48,6 +50,9 @@ public:
     juce::TextEditor& getConvertedFilesList() noexcept   { return *convertedFilesList; }
     juce::Label& getConvertedFilesLabel() noexcept       { return convertedFilesLabel; }
     juce::Label& getProgressLabel() noexcept             { return progressLabel; }
+
+    /** Where the words "Clear All" are drawn, beside their button. */
+    juce::Rectangle<int> getClearAllWordsBounds() const;
 
     static const juce::Colour labelColour;
 

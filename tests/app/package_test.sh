@@ -30,7 +30,7 @@ has() {  # field, package names...
 # computed from the links, and the X libraries that the framework opens at run time
 has Depends libc6 libstdc++6 libavformat libavcodec libswresample libflac libvorbisfile libfontconfig1 libfreetype6 libpng16 \
     libx11-6 libxext6 libxrandr2
-has Recommends zenity fonts-wqy-microhei fonts-symbola
+has Recommends zenity fonts-wqy-microhei "fonts-noto-core | fonts-indic" fonts-symbola
 
 # Contents, below /usr only
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '^\./$' && fail "files outside /usr"

@@ -491,7 +491,7 @@ TEST (FileQueueOrder, AKitCopiedInTwoOrdersQueuesAlikeInNaturalOrder)
 }
 
 // Folders copied from a Mac hold "._" companions: resource forks, not audio.
-TEST_F (QueueFixture, AppleDoubleCompanionsAreLeftOutSilently)
+TEST_F (QueueFixture, AppleDoubleCompanionsAreLeftOutAndCounted)
 {
     const juce::MemoryBlock appleDouble ("\x00\x05\x16\x07\x00\x02\x00\x00Mac OS X        ", 24);
 
@@ -508,11 +508,14 @@ TEST_F (QueueFixture, AppleDoubleCompanionsAreLeftOutSilently)
         names.add (queue.getInputFileName (i));
 
     EXPECT_EQ (names, juce::StringArray ({ "._Snare.wav", "Hat.wav", "Kick.wav" }));
+    EXPECT_EQ (queue.getLeftOut().macCompanions, 1);
 
+    // Nothing queued, but the count of what was left out changed.
     listener.calls = 0;
     queue.addFile (folder.getFile().getChildFile ("kit/._Kick.wav"));
     EXPECT_EQ (queue.getNumEntries(), 3);
-    EXPECT_EQ (listener.calls, 0);
+    EXPECT_EQ (queue.getLeftOut().macCompanions, 2);
+    EXPECT_EQ (listener.calls, 1);
 }
 
 namespace

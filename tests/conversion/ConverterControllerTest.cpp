@@ -1351,10 +1351,45 @@ struct SmallFileSystem
     bool mounted = false;
 };
 
-// The output's file system fills up: one dialog says so, the files written
+// A batch that cannot fit is refused before anything is written, in one dialog.
+TEST_F (ConverterControllerTest, ABatchThatDoesNotFitIsRefusedBeforeAnyFile)
+{
+    SmallFileSystem card (outputs.getFile().getChildFile ("card"), "size=300k");
+
+    if (! card.mounted)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+
+    chosenFolder = card.folder;
+    constexpr int files = 10;
+
+    for (int i = 0; i < files; ++i)
+        addInput ("s" + juce::String (i) + ".wav", 44100);   // 88 kB each
+
+    runBatch();
+
+    ASSERT_EQ (titles(), juce::StringArray ("Error Writing File"));
+    EXPECT_TRUE (shown[0].label.startsWith ("Error: not enough room in " + card.folder.getFullPathName())) << shown[0].label;
+    EXPECT_TRUE (card.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
+    EXPECT_EQ (queue.getNumEntries(), files);
+}
+
+// The output's file system fills up during the batch (another program wrote
+// to it after the room was checked): one dialog says so, the files written
 // stay whole, nothing partial is left, and the rest stays queued.
 TEST_F (ConverterControllerTest, AFullDiskEndsTheBatchWithOneDialog)
 {
+    struct Filler : FileConverter::ProgressListener
+    {
+        void progressChanged (const double&) override
+        {
+            if (! filled.exchange (true))
+                folder.getChildFile ("other program's file").replaceWithData (juce::HeapBlock<char> (120000, true), 120000);
+        }
+
+        juce::File folder;
+        std::atomic<bool> filled { false };
+    };
+
     for (int jobs : { 1, 0 })
     {
         SCOPED_TRACE (jobs);
@@ -1367,12 +1402,18 @@ TEST_F (ConverterControllerTest, AFullDiskEndsTheBatchWithOneDialog)
         shown.clear();
         chosenFolder = card.folder;
         controller->setNumJobs (jobs);
-        constexpr int files = 10;
+        constexpr int files = 3;   // fit the room check, but not beside the other program's file
 
         for (int i = 0; i < files; ++i)
             addInput ("s" + juce::String (i) + ".wav", 44100);   // 88 kB each
 
+        Filler filler;
+        filler.folder = card.folder.getChildFile ("elsewhere");
+        ASSERT_TRUE (filler.folder.createDirectory());
+        controller->getFileConverter().addListener (&filler);
         runBatch();
+        controller->getFileConverter().removeListener (&filler);
+        ASSERT_TRUE (filler.folder.deleteRecursively());
 
         ASSERT_EQ (titles(), juce::StringArray ("Error Writing File", "Conversion Complete"));
         EXPECT_TRUE (shown[0].label.contains ("(No space left on device)")) << shown[0].label;

@@ -5,6 +5,9 @@
 
 bool DesktopFileChooser::usesDesktopDialog()
 {
+    if (juce::SystemStats::getEnvironmentVariable ("ORVO_FILE_DIALOG", {}) == "framework")
+        return false;
+
     return juce::FileChooser::isPlatformDialogAvailable();
 }
 

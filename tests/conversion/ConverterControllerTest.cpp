@@ -130,12 +130,6 @@ protected:
         broadcaster.addActionListener (&completions);
     }
 
-    // The platform's dialogs (run as other programs) would need a person.
-    static bool nativeFolderDialogInstalled()
-    {
-        return juce::File ("/usr/bin/zenity").exists() || juce::File ("/usr/bin/kdialog").exists();
-    }
-
     ~ConverterControllerTest() override
     {
         controller.reset();
@@ -757,9 +751,6 @@ TEST_F (ConverterControllerTest, EachFileSweepsItsShareAndASkippedFileJumps)
 
 TEST_F (ConverterControllerTest, TheDefaultFolderChooserStartsAtHomeAndChoosesOneFolder)
 {
-    if (nativeFolderDialogInstalled())
-        GTEST_SKIP();
-
     makeController (true);
     addInput ("a.wav");
 
@@ -893,9 +884,6 @@ TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
 }
 TEST_F (ShutdownTest, WhileTheFolderChooserIsUpEndsItAndStartsNothing)
 {
-    if (nativeFolderDialogInstalled())
-        GTEST_SKIP();
-
     makeController (true);
     addInput ("a.wav");
     bool wasShutDown = false;

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "DesktopDriver.h"
 #include "RunningApplication.h"
+#include "ZenityDriver.h"
 #include "app/AboutComponent.h"
 #include "app/CommandIDs.h"
 #include "conversion/batch/ConverterController.h"
@@ -13,6 +14,7 @@
 #include "filelist/FileQueue.h"
 #include "filelist/RemoveButton.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "support/FileDialogChoice.h"
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
 #include "support/WorkerGate.h"
@@ -240,6 +242,31 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     listed.addLines (content.getConvertedFilesList().getText().trimEnd());
     EXPECT_EQ (listed, expectedNames);
     EXPECT_EQ (running.get().getProgress(), 0.0);
+}
+
+// The folder chosen in the desktop's own dialog, zenity's (which the
+// program's package recommends), by typing its path as a user does.
+TEST_F (EndToEnd, ConvertIntoAFolderChosenInTheDesktopsDialog)
+{
+    if (! ZenityDriver::isInstalled())
+        GTEST_SKIP() << "zenity is not installed here: the desktop's folder dialog is not tested";
+
+    FileDialogChoice desktop (FileDialogChoice::Dialog::desktop);
+    auto& queue = running.queue();
+    const auto tom = RunningApplication::makeAudioFile (input.getFile().getChildFile ("tom.wav"), 0.3, 48000.0, 2);
+    ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), { tom.getFullPathName() }), 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 1; }));
+
+    ModalDriver driver (answerBatch (output.getFile()));
+    ZenityDriver zenity ("Choose Output Folder ", output.getFile());
+    DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver) || zenity.hasGivenUp(); })) << zenity.getLog();
+
+    EXPECT_TRUE (zenity.hasAnswered()) << zenity.getLog();
+    for (auto& seen : driver.getSeen())
+        EXPECT_NE (seen.title, "Choose Output Folder ") << "the framework's browser, not the desktop's dialog";
+    EXPECT_TRUE (output.getFile().getChildFile ("tom.wav").existsAsFile());
+    EXPECT_EQ (queue.getNumEntries(), 0);
 }
 
 TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)

@@ -149,8 +149,8 @@ TEST_F (ApplicationFixture, ConvertSendsTheButtonsMessageAndWindowCommandsFollow
 
     ASSERT_NE (app->getMainWindow(), nullptr);
     EXPECT_EQ (app->getMainWindow()->getName(), applicationName);
-    invoke (minimizeCommand);
-    MessageLoop::runUntil ([&] { return app->getMainWindow()->isMinimised(); }, 2000);
+    invoke (minimizeCommand);   // minimised by a window manager, where one runs
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
 
     // Without a main window, Convert and Minimize are inactive; Bring to Front builds a new one.
     auto* queue = app->getFileQueue();

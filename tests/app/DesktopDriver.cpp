@@ -39,7 +39,10 @@ bool DesktopDriver::click (juce::Point<int> p)
     // The server sends the motion before the press: no pause between them.
     auto& desktop = juce::Desktop::getInstance();
     const auto pressesBefore = desktop.getMouseButtonClickCounter();
-    EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }), 0);
+    // (xdotool's --sync waits for a motion: none comes if the pointer is there.)
+    if (juce::Desktop::getMousePosition() != p)
+        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }), 0);
+
     EXPECT_EQ (run ({ "xdotool", "click", "1" }), 0);
 
     // Handled once the press was counted (the release came with it), with
@@ -112,7 +115,9 @@ void DesktopDriver::activate (juce::Component& window)
 
 void DesktopDriver::parkPointer()
 {
-    EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", "1", "1" }), 0);
+    if (juce::Desktop::getMousePosition() != juce::Point<int> (1, 1))
+        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", "1", "1" }), 0);
+
     EXPECT_TRUE (MessageLoop::runUntil ([]
     {
         return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;

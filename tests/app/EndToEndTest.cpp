@@ -255,6 +255,15 @@ TEST_F (EndToEnd, ConvertIntoAFolderChosenInTheDesktopsDialog)
         GTEST_SKIP() << "zenity is not installed here: the desktop's folder dialog is not tested";
 
     FileDialogChoice desktop (FileDialogChoice::Dialog::desktop);
+
+    // The framework starts zenity in the folder it opens at, this process's
+    // working folder: the next tests run where this one started.
+    struct WorkingFolder
+    {
+        ~WorkingFolder() { folder.setAsCurrentWorkingDirectory(); }
+        juce::File folder = juce::File::getCurrentWorkingDirectory();
+    } workingFolder;
+
     auto& queue = running.queue();
     const auto tom = RunningApplication::makeAudioFile (input.getFile().getChildFile ("tom.wav"), 0.3, 48000.0, 2);
     ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), { tom.getFullPathName() }), 0);

@@ -58,7 +58,7 @@ juce::String ZenityDriver::getLog() const
 void ZenityDriver::log (const juce::String& line)
 {
     const juce::ScopedLock sl (logLock);
-    lines.add (line);
+    lines.add (juce::String (juce::Time::getMillisecondCounter() - started) + " ms: " + line);
 }
 
 juce::String ZenityDriver::visibleWindow() const

@@ -40,6 +40,7 @@ private:
     static constexpr int attempts = 3;
     static constexpr juce::uint32 appearBoundMs = 180000, attemptWaitMs = 30000;
 
+    const juce::uint32 started = juce::Time::getMillisecondCounter();
     const juce::String title;
     const juce::File answer;
     std::atomic<bool> answered { false }, gaveUp { false };

@@ -424,7 +424,7 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     };
 
     EXPECT_EQ (app.getMenuModel()->getMenuBarNames(), juce::StringArray ({ "File", "Window", "Help" }));
-    EXPECT_EQ (describe (itemsOf ("File")), juce::String::fromUTF8 ("Add Files\xe2\x80\xa6 [ctrl + O]|Convert|---|Quit [ctrl + Q]"));
+    EXPECT_EQ (describe (itemsOf ("File")), juce::String::fromUTF8 ("Add Files\xe2\x80\xa6 [ctrl + O]|Convert|Options\xe2\x80\xa6|---|Quit [ctrl + Q]"));
     EXPECT_EQ (describe (itemsOf ("Window")), "Minimize [ctrl + M]|Bring to Front|---");
     EXPECT_EQ (describe (itemsOf ("Help")), "Open User Guide|---|About");
     EXPECT_EQ (running.window()->getMenuBarComponent()->getHeight(), 24);
@@ -471,10 +471,11 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     delete running.window();
     ASSERT_EQ (running.window(), nullptr);
 
-    // Meanwhile Add Files, Convert and Minimize are greyed; the other items are not.
+    // Meanwhile Add Files, Convert, Options and Minimize are greyed; the other items are not.
     EXPECT_FALSE (itemsOf ("File")[0].enabled);
     EXPECT_FALSE (itemsOf ("File")[1].enabled);
-    EXPECT_TRUE (itemsOf ("File")[3].enabled);
+    EXPECT_FALSE (itemsOf ("File")[2].enabled);
+    EXPECT_TRUE (itemsOf ("File")[4].enabled);
     EXPECT_FALSE (itemsOf ("Window")[0].enabled);
     EXPECT_TRUE (itemsOf ("Window")[1].enabled);
     EXPECT_TRUE (itemsOf ("Help")[0].enabled && itemsOf ("Help")[2].enabled);

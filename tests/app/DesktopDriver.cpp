@@ -39,9 +39,14 @@ bool DesktopDriver::click (juce::Point<int> p)
     // The server sends the motion before the press: no pause between them.
     auto& desktop = juce::Desktop::getInstance();
     const auto pressesBefore = desktop.getMouseButtonClickCounter();
-    // (xdotool's --sync waits for a motion: none comes if the pointer is there.)
-    if (juce::Desktop::getMousePosition() != p)
-        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }), 0);
+    // The pointer comes from beside the point, as a user's does: xdotool's
+    // --sync waits many seconds for a motion when the pointer is there
+    // already, and a press where the pointer never moved can go astray on a
+    // window mapped under it since.
+    if (juce::Desktop::getMousePosition() == p)
+        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x + 1), juce::String (p.y) }), 0);
+
+    EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }), 0);
 
     EXPECT_EQ (run ({ "xdotool", "click", "1" }), 0);
 

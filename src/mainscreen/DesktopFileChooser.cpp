@@ -59,6 +59,9 @@ namespace
 
 bool DesktopFileChooser::usesDesktopDialog()
 {
+    if (juce::SystemStats::getEnvironmentVariable ("ORVO_FILE_DIALOG", {}) == "framework")
+        return false;
+
     return juce::FileChooser::isPlatformDialogAvailable();
 }
 

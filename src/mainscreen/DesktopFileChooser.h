@@ -4,7 +4,12 @@
 
 /** The file choosers of the program: the desktop's own dialog where one is
     installed (zenity or kdialog), else the framework's browser in a
-    FileBrowserDialog. Each runs modally and returns what was chosen. */
+    FileBrowserDialog. Each runs modally and returns what was chosen.
+
+    The environment variable ORVO_FILE_DIALOG chooses the dialog: "framework"
+    keeps to the framework's browser even where the desktop has its own (the
+    tests drive it so); "desktop", or no value, takes the desktop's dialog
+    where one is installed. It is read at each choice. */
 class DesktopFileChooser
 {
 public:
@@ -16,7 +21,7 @@ public:
         only); empty when cancelled. */
     static juce::Array<juce::File> chooseFilesAndFolders (const juce::String& title, const juce::File& startFolder);
 
-    /** True when the desktop's own dialog is used. */
+    /** True when the desktop's own dialog is used for the next choice. */
     static bool usesDesktopDialog();
 
 private:

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "app/AboutComponent.h"
 #include "app/AboutWindow.h"
+#include "app/ApplicationConstants.h"
 #include "support/MessageLoop.h"
 
 TEST (AboutWindow, PictureVersionAndLegalLines)
@@ -20,7 +21,7 @@ TEST (AboutWindow, PictureVersionAndLegalLines)
 
     auto& label = content.getVersionLabel();
     EXPECT_EQ (label.getName(), "new label");
-    EXPECT_EQ (label.getText(), "Version: 1.0.6");
+    EXPECT_EQ (label.getText(), "Version: " + applicationVersion);
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (0, 253 / 2, 418, 15));
     EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred));
     EXPECT_FALSE (label.isEditable());

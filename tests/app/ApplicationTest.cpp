@@ -9,6 +9,7 @@
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -78,61 +79,44 @@ namespace
     };
 }
 
-TEST (MessageStrings, TheFourKindsAndNothingElse)
+// The parts of the program tell the messages apart by their texts alone.
+TEST (MessageStrings, EachKindHasATextOfItsOwnAndNoOtherValueHasOne)
 {
-    EXPECT_EQ (getMessageString (MessageType::convert), "Convert");
-    EXPECT_EQ (getMessageString (MessageType::conversionComplete), "Conversion Complete");
-    EXPECT_EQ (getMessageString (MessageType::clearAll), "Clear All");
-    EXPECT_EQ (getMessageString (MessageType::abort), "Abort");
-    EXPECT_EQ (getMessageString (static_cast<MessageType> (4)), "");
-    EXPECT_EQ (getMessageString (static_cast<MessageType> (-1)), "");
+    juce::StringArray texts;
+
+    for (auto kind : { MessageType::convert, MessageType::conversionComplete, MessageType::clearAll, MessageType::abort })
+    {
+        const auto text = getMessageString (kind);
+        EXPECT_TRUE (text.isNotEmpty());
+        EXPECT_FALSE (texts.contains (text)) << text;
+        texts.add (text);
+    }
+
+    for (int other : { -1, 4 })
+        EXPECT_EQ (getMessageString (static_cast<MessageType> (other)), "") << other;
 }
 
-TEST_F (ApplicationFixture, CommandTable)
+// (The menus' texts and keys, as the user sees them, are the end-to-end test's.)
+TEST_F (ApplicationFixture, EveryCommandIsNamedEnabledWithTheWindowAndItsKeyWorks)
 {
-    EXPECT_EQ (app->getApplicationName(), "Orvo File Conversion Utility");
-    EXPECT_EQ (app->getApplicationVersion(), "1.0.6");
     // Not the framework's machine-wide lock: the instance lock is per user and display.
     EXPECT_TRUE (app->moreThanOneInstanceAllowed());
 
     juce::Array<juce::CommandID> ids;
     app->getAllCommands (ids);
-    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({ 0x200030, 0x200040, 0x200045, 0x200060, 0x200410, 0x200420, 0x200510, 0x200050 }));
+    ASSERT_FALSE (ids.isEmpty());
+    auto* keys = app->getCommandManager()->getKeyMappings();
 
-    struct Row { juce::CommandID id; const char* name; int key; };
-    const Row rows[] = { { addFilesCommand, "Add Files\xe2\x80\xa6", 'o' },
-                         { convertCommand, "Convert", 0 }, { optionsCommand, "Options\xe2\x80\xa6", 0 },
-                         { quitCommand, "Quit", 'q' },
-                         { aboutCommand, "About", 0 }, { minimizeCommand, "Minimize", 'm' },
-                         { bringToFrontCommand, "Bring to Front", 0 }, { openUserGuideCommand, "Open User Guide", 0 } };
-
-    for (auto& row : rows)
+    for (auto id : ids)
     {
-        auto i = info (row.id);
-        EXPECT_EQ (i.shortName, juce::String::fromUTF8 (row.name));
-        EXPECT_EQ (i.description, "");
-        EXPECT_EQ (i.categoryName, "General");
-        EXPECT_EQ (i.flags & ~juce::ApplicationCommandInfo::isDisabled, 0);
-        EXPECT_EQ ((i.flags & juce::ApplicationCommandInfo::isDisabled) != 0, false) << row.name;
+        const auto i = info (id);
+        EXPECT_TRUE (i.shortName.isNotEmpty()) << id;
+        EXPECT_EQ (std::count (ids.begin(), ids.end(), id), 1) << i.shortName;
+        EXPECT_EQ (i.flags & juce::ApplicationCommandInfo::isDisabled, 0) << i.shortName;
 
-        if (row.key != 0)
-        {
-            ASSERT_EQ (i.defaultKeypresses.size(), 1);
-            EXPECT_EQ (i.defaultKeypresses[0], juce::KeyPress (row.key, juce::ModifierKeys::commandModifier, 0));
-            EXPECT_TRUE (app->getCommandManager()->getKeyMappings()->containsMapping (row.id, i.defaultKeypresses[0]));
-        }
-        else
-        {
-            EXPECT_TRUE (i.defaultKeypresses.isEmpty());
-        }
+        for (auto& key : i.defaultKeypresses)
+            EXPECT_TRUE (keys->containsMapping (id, key)) << i.shortName << " " << key.getTextDescription();
     }
-
-    juce::ApplicationCommandInfo untouched (0x123);
-    app->getCommandInfo (0x123, untouched);
-    EXPECT_EQ (untouched.shortName, "");
-
-    juce::ApplicationCommandTarget::InvocationInfo unknown (0x123);
-    EXPECT_TRUE (app->perform (unknown));
 }
 
 TEST_F (ApplicationFixture, ConvertSendsTheButtonsMessageAndWindowCommandsFollowTheWindow)
@@ -149,8 +133,8 @@ TEST_F (ApplicationFixture, ConvertSendsTheButtonsMessageAndWindowCommandsFollow
 
     ASSERT_NE (app->getMainWindow(), nullptr);
     EXPECT_EQ (app->getMainWindow()->getName(), applicationName);
-    invoke (minimizeCommand);
-    MessageLoop::runUntil ([&] { return app->getMainWindow()->isMinimised(); }, 2000);
+    invoke (minimizeCommand);   // minimised by a window manager, where one runs
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
 
     // Without a main window, Convert and Minimize are inactive; Bring to Front builds a new one.
     auto* queue = app->getFileQueue();

@@ -21,7 +21,8 @@ namespace
     struct CloseDuringBatch : public ::testing::Test
     {
         // Queues four files and starts the batch; returns once the worker is
-        // held inside the first file, so the batch is certainly running.
+        // held inside the second file, the first converted, so the batch is
+        // certainly running and has an output written and one being written.
         void startLongBatch()
         {
             ASSERT_TRUE (running.waitForWindow());
@@ -36,6 +37,8 @@ namespace
 
             ASSERT_EQ (DesktopDriver::dropFiles (running.table().getScreenBounds().getCentre(), inputs), 0);
             ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.queue().getNumEntries() == 4; }));
+            for (auto& entry : running.queue().getEntries())
+                outputNames.add (entry.outputName);
 
             running.window()->getController()->getFileConverter().addListener (&gate);
             DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));
@@ -44,20 +47,21 @@ namespace
             ASSERT_TRUE (running.window()->getController()->isConverting);
         }
 
-        // Every output left behind is whole: the file being written when the
-        // worker stopped is gone, not cut short.
+        // Every output left behind is whole: the first file's, converted
+        // before the stop; the second's, being written then, is gone (no
+        // part of it, nor its temporary file, is left).
         void expectOnlyWholeOutputs()
         {
-            int whole = 0;
+            juce::StringArray left;
             for (auto& file : output.getFile().findChildFiles (juce::File::findFiles, false))
             {
+                left.add (file.getFileName());
                 juce::WavAudioFormat wav;
                 std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
                 ASSERT_NE (reader, nullptr) << file.getFileName();
                 EXPECT_NEAR ((double) reader->lengthInSamples, inputSeconds * 44100.0, 2.0) << file.getFileName();
-                ++whole;
             }
-            EXPECT_EQ (whole, 0);   // stopped inside the first file
+            EXPECT_EQ (left, juce::StringArray (outputNames[0] + ".wav"));
         }
 
         ModalDriver::Answer answer (const juce::String& promptButton)
@@ -80,10 +84,10 @@ namespace
         }
 
         // Declared first, so that it outlives the worker it holds.
-        WorkerGate gate { 0.1 };
+        WorkerGate gate { 0.1, {}, 1 };
         RunningApplication running;
         TemporaryFolder input { "orvo-close-in" }, output { "orvo-close-out" };
-        juce::StringArray titles;
+        juce::StringArray titles, outputNames;
     };
 }
 

@@ -34,24 +34,37 @@ int DesktopDriver::dropFiles (juce::Point<int> screenPosition, const juce::Strin
     return run (command, timeoutMs + 5000);
 }
 
-void DesktopDriver::click (juce::Point<int> p)
+bool DesktopDriver::click (juce::Point<int> p)
 {
+    // The server sends the motion before the press: no pause between them.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto pressesBefore = desktop.getMouseButtonClickCounter();
+    // The pointer comes from beside the point, as a user's does: xdotool's
+    // --sync waits many seconds for a motion when the pointer is there
+    // already, and a press where the pointer never moved can go astray on a
+    // window mapped under it since.
+    if (juce::Desktop::getMousePosition() == p)
+        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x + 1), juce::String (p.y) }), 0);
+
     EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }), 0);
-    MessageLoop::runFor (50);
+
     EXPECT_EQ (run ({ "xdotool", "click", "1" }), 0);
-    MessageLoop::runFor (100);
+
+    // Handled once the press was counted (the release came with it), with
+    // what it posted; a bound for a click that went to another program's
+    // window. (A window that the press closed never hears of the release.)
+    return MessageLoop::runUntil ([&] { return desktop.getMouseButtonClickCounter() != pressesBefore; }, attemptWaitMs)
+           && MessageLoop::runPostedMessages();
 }
 
 void DesktopDriver::key (const juce::String& keys)
 {
     EXPECT_EQ (run ({ "xdotool", "key", "--clearmodifiers", keys }), 0);
-    MessageLoop::runFor (100);
 }
 
 void DesktopDriver::type (const juce::String& text)
 {
     EXPECT_EQ (run ({ "xdotool", "type", "--delay", "30", text }), 0);
-    MessageLoop::runFor (100);
 }
 
 bool DesktopDriver::clickUntil (juce::Component& window, const std::function<juce::Point<int>()>& screenPosition,
@@ -103,13 +116,28 @@ void DesktopDriver::activate (juce::Component& window)
     // all, so this waits a while but does not insist.
     if (auto* topLevel = dynamic_cast<juce::TopLevelWindow*> (&window))
         MessageLoop::runUntil ([&] { return topLevel->isActiveWindow(); }, 20000);
-    MessageLoop::runFor (100);
 }
 
 void DesktopDriver::parkPointer()
 {
-    EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", "1", "1" }), 0);
-    MessageLoop::runFor (200);
+    if (juce::Desktop::getMousePosition() != juce::Point<int> (1, 1))
+        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", "1", "1" }), 0);
+
+    EXPECT_TRUE (MessageLoop::runUntil ([]
+    {
+        return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;
+    }, attemptWaitMs)) << "the pointer is still over a window of this program";
+}
+
+bool DesktopDriver::isViewable (const juce::Component& window)
+{
+    juce::ChildProcess process;
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getWindowHandle());
+
+    if (window.getPeer() == nullptr || ! process.start (juce::StringArray { "xwininfo", "-id", id }))
+        return false;
+
+    return process.readAllProcessOutput().contains ("Map State: IsViewable");
 }
 
 juce::Image DesktopDriver::screenshot (const juce::File& saveAs)
@@ -121,6 +149,34 @@ juce::Image DesktopDriver::screenshot (const juce::File& saveAs)
         return {};
 
     return juce::ImageFileFormat::loadFrom (saveAs);
+}
+
+double DesktopDriver::shareShownAsPainted (const juce::Image& screen, juce::Component& component)
+{
+    if (! screen.isValid())
+        return 0.0;
+
+    const auto own = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    const auto at = component.getScreenPosition();
+    int same = 0, compared = 0;
+
+    for (int y = 0; y < own.getHeight(); y += 4)
+        for (int x = 0; x < own.getWidth(); x += 4, ++compared)
+            if (std::abs (own.getPixelAt (x, y).getBrightness() - screen.getPixelAt (at.x + x, at.y + y).getBrightness()) < 0.05f)
+                ++same;
+
+    return compared == 0 ? 0.0 : (double) same / compared;
+}
+
+juce::Image DesktopDriver::screenshotShowing (juce::Component& component, const juce::File& saveAs, double share)
+{
+    juce::Image shot;
+    MessageLoop::runUntil ([&]
+    {
+        shot = screenshot (saveAs);
+        return shareShownAsPainted (shot, component) >= share;
+    }, 60000);
+    return shot;
 }
 
 juce::Point<int> DesktopDriver::centreOf (const juce::Component& component)

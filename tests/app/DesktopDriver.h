@@ -17,10 +17,13 @@ public:
         target accepted and finished the drop (see XdndDropClient.cpp). */
     static int dropFiles (juce::Point<int> screenPosition, const juce::StringArray& paths, int timeoutMs = 20000);
 
-    /** A left click at a screen position. */
-    static void click (juce::Point<int> screenPosition);
+    /** A left click at a screen position; true once this process has
+        handled it (false if no window of it got the press). */
+    static bool click (juce::Point<int> screenPosition);
 
-    /** Key presses in xdotool's names, e.g. "ctrl+a", "Return". */
+    /** Key presses in xdotool's names, e.g. "ctrl+a", "Return", and typed
+        text. The X server hands them to the window in the order sent; the
+        caller waits for the state they lead to. */
     static void key (const juce::String& keys);
     static void type (const juce::String& text);
 
@@ -38,11 +41,24 @@ public:
     /** Gives the top-level window the keyboard focus through the window manager. */
     static void activate (juce::Component& window);
 
-    /** Moves the pointer out of the way, so that nothing shows a hover state. */
+    /** Moves the pointer out of the way, so that nothing shows a hover
+        state; returns once no component of this process is under it. */
     static void parkPointer();
+
+    /** True once the X server shows the top-level window (mapped, with its
+        parents), as xwininfo reports it. */
+    static bool isViewable (const juce::Component& window);
 
     /** The whole screen as an image (empty on failure). */
     static juce::Image screenshot (const juce::File& saveAs);
+
+    /** Share of the points (every 4th in each direction) where the screen
+        shows the component as it paints itself. */
+    static double shareShownAsPainted (const juce::Image& screen, juce::Component& component);
+
+    /** Screenshots until the screen shows the component as it paints itself
+        (a share of its points), or the bound of a failure passes; the last one. */
+    static juce::Image screenshotShowing (juce::Component& component, const juce::File& saveAs, double share = 0.95);
 
     /** The centre of a component in screen coordinates. */
     static juce::Point<int> centreOf (const juce::Component& component);

@@ -4,6 +4,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "DesktopDriver.h"
 #include "RunningApplication.h"
+#include "ZenityDriver.h"
 #include "app/AboutComponent.h"
 #include "app/CommandIDs.h"
 #include "conversion/batch/ConverterController.h"
@@ -13,6 +14,7 @@
 #include "filelist/FileQueue.h"
 #include "filelist/RemoveButton.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "support/FileDialogChoice.h"
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
 #include "support/WorkerGate.h"
@@ -170,7 +172,10 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
                         DesktopDriver::centreOf (content.getConvertButton()),
                         DesktopDriver::centreOf (content.getConvertedFilesList()) })
         EXPECT_EQ (DesktopDriver::dropFiles (point, { other.getFullPathName() }), 0);
-    MessageLoop::runFor (500);
+    // A drop that the window took would be delivered by a message posted
+    // before the drag source was told it was over.
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
+    EXPECT_FALSE (queue.isAddingFiles());
     EXPECT_EQ (queue.getNumEntries(), 4);
 
     // Rename the first output in its editor, typing as a user does.
@@ -199,7 +204,7 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
 
     // The idle window, checked at the layout's places.
     DesktopDriver::parkPointer();
-    const auto idle = DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("idle.png"));
+    const auto idle = DesktopDriver::screenshotShowing (content, RunningApplication::artefactFolder().getChildFile ("idle.png"));
     ASSERT_TRUE (idle.isValid());
     const auto origin = contentOrigin();
 
@@ -240,6 +245,40 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
     listed.addLines (content.getConvertedFilesList().getText().trimEnd());
     EXPECT_EQ (listed, expectedNames);
     EXPECT_EQ (running.get().getProgress(), 0.0);
+}
+
+// The folder chosen in the desktop's own dialog, zenity's (which the
+// program's package recommends), by typing its path as a user does.
+TEST_F (EndToEnd, ConvertIntoAFolderChosenInTheDesktopsDialog)
+{
+    if (! ZenityDriver::isInstalled())
+        GTEST_SKIP() << "zenity is not installed here: the desktop's folder dialog is not tested";
+
+    FileDialogChoice desktop (FileDialogChoice::Dialog::desktop);
+
+    // The framework starts zenity in the folder it opens at, this process's
+    // working folder: the next tests run where this one started.
+    struct WorkingFolder
+    {
+        ~WorkingFolder() { folder.setAsCurrentWorkingDirectory(); }
+        juce::File folder = juce::File::getCurrentWorkingDirectory();
+    } workingFolder;
+
+    auto& queue = running.queue();
+    const auto tom = RunningApplication::makeAudioFile (input.getFile().getChildFile ("tom.wav"), 0.3, 48000.0, 2);
+    ASSERT_EQ (DesktopDriver::dropFiles (tableCentre(), { tom.getFullPathName() }), 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return queue.getNumEntries() == 1; }));
+
+    ModalDriver driver (answerBatch (output.getFile()));
+    ZenityDriver zenity ("Choose Output Folder ", output.getFile());
+    DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return batchEnded (driver) || zenity.hasGivenUp(); })) << zenity.getLog();
+
+    EXPECT_TRUE (zenity.hasAnswered()) << zenity.getLog();
+    for (auto& seen : driver.getSeen())
+        EXPECT_NE (seen.title, "Choose Output Folder ") << "the framework's browser, not the desktop's dialog";
+    EXPECT_TRUE (output.getFile().getChildFile ("tom.wav").existsAsFile());
+    EXPECT_EQ (queue.getNumEntries(), 0);
 }
 
 TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
@@ -290,7 +329,7 @@ TEST_F (EndToEnd, DuringABatchDropsAreRefusedAndClosingAsksFirst)
     EXPECT_FALSE (content.getConvertButton().isEnabled());
     EXPECT_FALSE (content.getClearAllButton().isEnabled());
     DesktopDriver::parkPointer();
-    const auto busy = DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("batch.png"));
+    const auto busy = DesktopDriver::screenshotShowing (content, RunningApplication::artefactFolder().getChildFile ("batch.png"));
     ASSERT_TRUE (busy.isValid());
     const auto origin = contentOrigin();
     const auto convertArt = artwork (BinaryData::Orvo_ConvertButton_Off_png, BinaryData::Orvo_ConvertButton_Off_pngSize);
@@ -338,19 +377,10 @@ TEST_F (EndToEnd, FileExistsDialogOverTheBusyWindow)
         EXPECT_EQ (seen.title, "File Exists");
         EXPECT_EQ (seen.buttons, juce::StringArray ({ "Overwrite", "Skip" }));
 
-        MessageLoop::runFor (400);   // painted on the screen
-        const auto shot = DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("file-exists.png"));
-        ASSERT_TRUE (shot.isValid());
-
         // The screen shows the dialog where it is, as it paints itself.
-        const auto own = modal.createComponentSnapshot (modal.getLocalBounds());
-        const auto at = modal.getScreenPosition();
-        int same = 0, compared = 0;
-        for (int y = 2; y < own.getHeight() - 2; y += 7)
-            for (int x = 2; x < own.getWidth() - 2; x += 7, ++compared)
-                if (std::abs (own.getPixelAt (x, y).getBrightness() - shot.getPixelAt (at.x + x, at.y + y).getBrightness()) < 0.05f)
-                    ++same;
-        EXPECT_GT (same, compared * 9 / 10);
+        const auto shot = DesktopDriver::screenshotShowing (modal, RunningApplication::artefactFolder().getChildFile ("file-exists.png"), 0.9);
+        ASSERT_TRUE (shot.isValid());
+        EXPECT_GE (DesktopDriver::shareShownAsPainted (shot, modal), 0.9);
         EXPECT_FALSE (running.content().getConvertButton().isEnabled());
 
         checked = true;
@@ -394,7 +424,7 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     };
 
     EXPECT_EQ (app.getMenuModel()->getMenuBarNames(), juce::StringArray ({ "File", "Window", "Help" }));
-    EXPECT_EQ (describe (itemsOf ("File")), juce::String::fromUTF8 ("Add Files\xe2\x80\xa6 [ctrl + O]|Convert|---|Quit [ctrl + Q]"));
+    EXPECT_EQ (describe (itemsOf ("File")), juce::String::fromUTF8 ("Add Files\xe2\x80\xa6 [ctrl + O]|Convert|Options\xe2\x80\xa6|---|Quit [ctrl + Q]"));
     EXPECT_EQ (describe (itemsOf ("Window")), "Minimize [ctrl + M]|Bring to Front|---");
     EXPECT_EQ (describe (itemsOf ("Help")), "Open User Guide|---|About");
     EXPECT_EQ (running.window()->getMenuBarComponent()->getHeight(), 24);
@@ -416,7 +446,6 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
         if (dynamic_cast<AboutWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr)
             ++aboutWindows;
     EXPECT_EQ (aboutWindows, 1);
-    MessageLoop::runFor (500);
 
     auto* aboutContent = about->getAboutComponent();
     EXPECT_EQ (about->getWidth(), 420);
@@ -425,12 +454,12 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     EXPECT_TRUE (about->isAlwaysOnTop());
 
     // On the screen, above the main window.
-    const auto shot = DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("about.png"));
+    const auto shot = DesktopDriver::screenshotShowing (*aboutContent, RunningApplication::artefactFolder().getChildFile ("about.png"));
     const auto aboutArt = artwork (BinaryData::Orvo_About_png, BinaryData::Orvo_About_pngSize);
     EXPECT_LT (mismatchAt (shot, aboutContent->getScreenPosition(), aboutArt, { 0, 0, 418, 100 }), 0.2);
 
-    DesktopDriver::click (DesktopDriver::centreOf (aboutContent->getVersionLabel()));
-    MessageLoop::runFor (300);
+    ASSERT_TRUE (DesktopDriver::click (DesktopDriver::centreOf (aboutContent->getVersionLabel())));
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
     EXPECT_NE (app.getAboutWindow(), nullptr);
     DesktopDriver::click (aboutContent->getScreenPosition() + juce::Point<int> (30, 30));
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.getAboutWindow() == nullptr; }));
@@ -442,10 +471,11 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     delete running.window();
     ASSERT_EQ (running.window(), nullptr);
 
-    // Meanwhile Add Files, Convert and Minimize are greyed; the other items are not.
+    // Meanwhile Add Files, Convert, Options and Minimize are greyed; the other items are not.
     EXPECT_FALSE (itemsOf ("File")[0].enabled);
     EXPECT_FALSE (itemsOf ("File")[1].enabled);
-    EXPECT_TRUE (itemsOf ("File")[3].enabled);
+    EXPECT_FALSE (itemsOf ("File")[2].enabled);
+    EXPECT_TRUE (itemsOf ("File")[4].enabled);
     EXPECT_FALSE (itemsOf ("Window")[0].enabled);
     EXPECT_TRUE (itemsOf ("Window")[1].enabled);
     EXPECT_TRUE (itemsOf ("Help")[0].enabled && itemsOf ("Help")[2].enabled);
@@ -492,7 +522,7 @@ TEST_F (EndToEnd, NamesInAnyScriptOnTheScreen)
 
     // The window with its frame, as docs/screenshot-scripts.png shows it.
     DesktopDriver::parkPointer();
-    const auto shot = DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("screen-scripts.png"));
+    const auto shot = DesktopDriver::screenshotShowing (content, RunningApplication::artefactFolder().getChildFile ("screen-scripts.png"));
     ASSERT_TRUE (shot.isValid());
     auto* window = running.window();
     const auto frameSize = window->getPeer()->getFrameSizeIfPresent();
@@ -507,12 +537,5 @@ TEST_F (EndToEnd, NamesInAnyScriptOnTheScreen)
 
     // The screen shows the window as it draws itself, whose rows and list
     // draw every script (see the table's and the fonts' own tests).
-    const auto own = content.createComponentSnapshot (content.getLocalBounds());
-    const auto at = contentOrigin();
-    int same = 0, compared = 0;
-    for (int y = 0; y < own.getHeight(); y += 5)
-        for (int x = 0; x < own.getWidth(); x += 5, ++compared)
-            if (std::abs (own.getPixelAt (x, y).getBrightness() - shot.getPixelAt (at.x + x, at.y + y).getBrightness()) < 0.05f)
-                ++same;
-    EXPECT_GT (same, compared * 95 / 100);
+    EXPECT_GE (DesktopDriver::shareShownAsPainted (shot, content), 0.95);
 }

@@ -316,9 +316,8 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         written.add (file.getFileName());
     written.sort (false);
     expected.sort (false);
-    EXPECT_EQ (juce::StringArray ({ "bassline.wav", "hat.wav", "snare.wav" }).size(), written.size());
-    EXPECT_EQ (expected, written);
-    EXPECT_TRUE (written.contains ("bassline.wav"));
+    EXPECT_EQ (juce::StringArray ({ "bassline.wav", "hat.wav", "snare.wav" }), written);
+    EXPECT_EQ (expected, written);   // the names the table showed
     EXPECT_EQ (0, queue.getNumEntries());
 
     // The focus is back on Convert, ready for the next batch; and not one

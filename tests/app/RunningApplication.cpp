@@ -5,9 +5,33 @@
 #include "filelist/DragDropArea.h"
 #include "filelist/FileQueue.h"
 #include "mainscreen/MainWindowComponent.h"
+#include "DesktopDriver.h"
 #include "support/MessageLoop.h"
 
 #include <cstdlib>
+
+namespace
+{
+    /** Counts the paints of the component it is installed on, which paints
+        as it would without it. */
+    struct PaintCounter : public juce::CachedComponentImage
+    {
+        explicit PaintCounter (juce::Component& c) : component (c) {}
+
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            component.paintEntireComponent (g, false);
+        }
+
+        bool invalidateAll() override                      { return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override                   {}
+
+        juce::Component& component;
+        int paints = 0;
+    };
+}
 
 RunningApplication::RunningApplication()
 {
@@ -40,14 +64,26 @@ FileQueue& RunningApplication::queue()             { return *app->getFileQueue()
 
 bool RunningApplication::waitForWindow()
 {
+    // Shown by the program, framed by the window manager (which knows the
+    // frame's size once it has placed the window), mapped on the X server.
     const bool shown = MessageLoop::runUntil ([this]
     {
         auto* w = window();
-        return w != nullptr && w->isShowing() && w->getPeer() != nullptr;
+        return w != nullptr && w->isShowing() && w->getPeer() != nullptr && w->getPeer()->getFrameSizeIfPresent()
+               && DesktopDriver::isViewable (*w);
     });
 
-    MessageLoop::runFor (700);   // framing, mapping and the first paint
-    return shown;
+    if (! shown)
+        return false;
+
+    // Then painted on the mapped window.
+    auto& painted = content();
+    auto* counter = new PaintCounter (painted);
+    painted.setCachedComponentImage (counter);   // owned by the component
+    painted.repaint();
+    const bool paintedOnce = MessageLoop::runUntil ([&] { return counter->paints > 0; });
+    painted.setCachedComponentImage (nullptr);
+    return paintedOnce && MessageLoop::runPostedMessages();
 }
 
 juce::File RunningApplication::makeAudioFile (const juce::File& file, double seconds, double sampleRate, int channels)

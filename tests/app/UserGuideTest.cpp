@@ -53,8 +53,8 @@ namespace
         }
 
         // The opener's argument count and arguments, a line each, for one
-        // "Open User Guide"; a message
-        // box instead (no guide found) is answered and fails the test.
+        // "Open User Guide", once written whole; a message box instead (no
+        // guide found) is answered and fails the test.
         juce::String openUserGuide()
         {
             record.deleteFile();
@@ -64,7 +64,7 @@ namespace
             for (auto& box : driver.getSeen())
                 ADD_FAILURE() << "message box: " << box.description;
 
-            if (driver.getSeen().isEmpty() && MessageLoop::runUntil ([this] { return record.existsAsFile(); }, 60000))
+            if (driver.getSeen().isEmpty() && MessageLoop::runUntil ([this] { return record.loadFileAsString().endsWithChar ('\n'); }))
                 return record.loadFileAsString();
 
             return {};

@@ -85,22 +85,6 @@ namespace
         bool pressed = false;
     };
 
-    /** Share of the points (every 4th in each direction) where the screen
-        shows the component as it paints itself. */
-    double shareShownAsPainted (const juce::Image& screen, juce::Component& component)
-    {
-        const auto own = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-        const auto at = component.getScreenPosition();
-        int same = 0, compared = 0;
-
-        for (int y = 0; y < own.getHeight(); y += 4)
-            for (int x = 0; x < own.getWidth(); x += 4, ++compared)
-                if (std::abs (own.getPixelAt (x, y).getBrightness() - screen.getPixelAt (at.x + x, at.y + y).getBrightness()) < 0.05f)
-                    ++same;
-
-        return compared == 0 ? 0.0 : (double) same / compared;
-    }
-
     struct WindowAtScale : public ::testing::Test
     {
         void SetUp() override
@@ -229,7 +213,7 @@ TEST_F (WindowAtScale, DuringABatchTheScreenShowsTheWindowAndEachRowItsOwnNames)
             // On the screen over the main window before it is answered.
             chooserArea = modal.getScreenBounds();
             const auto shot = RunningApplication::artefactFolder().getChildFile ("batch-chooser.png");
-            EXPECT_TRUE (MessageLoop::runUntil ([&] { return shareShownAsPainted (DesktopDriver::screenshot (shot), modal) > 0.9; }));
+            EXPECT_TRUE (MessageLoop::runUntil ([&] { return DesktopDriver::shareShownAsPainted (DesktopDriver::screenshot (shot), modal) > 0.9; }));
             browser->setRoot (output.getFile());
             EXPECT_TRUE (ModalDriver::clickButton (modal, "Open"));
         }
@@ -277,7 +261,7 @@ TEST_F (WindowAtScale, DuringABatchTheScreenShowsTheWindowAndEachRowItsOwnNames)
 
     EXPECT_TRUE (MessageLoop::runUntil ([&]
     {
-        shown = shareShownAsPainted (DesktopDriver::screenshot (shot), content);
+        shown = DesktopDriver::shareShownAsPainted (DesktopDriver::screenshot (shot), content);
         return shown > 0.98;
     })) << "share of the window shown as it paints itself: " << shown;
 

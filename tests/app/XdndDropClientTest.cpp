@@ -27,8 +27,8 @@ namespace
             window.addAndMakeVisible (target);
             target.setBounds (50, 50, 100, 100);
             window.setVisible (true);
-            MessageLoop::runUntil ([this] { return window.isShowing() && window.getPeer() != nullptr; });
-            MessageLoop::runFor (300);
+            // The drag source finds the window on the X server once it is mapped.
+            MessageLoop::runUntil ([this] { return window.isShowing() && DesktopDriver::isViewable (window); });
         }
 
         ~DropWindow() override
@@ -74,7 +74,9 @@ TEST_F (DropWindow, NothingArrivesBesideTheTargetOrWhenItIsNotInterested)
     EXPECT_EQ (DesktopDriver::dropFiles (outsideTarget(), paths), 0);
     target.interested = false;
     EXPECT_EQ (DesktopDriver::dropFiles (insideTarget(), paths), 0);
-    MessageLoop::runFor (500);
+    // A drop taken is delivered by a message posted before the source hears
+    // that the drop is over.
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
     EXPECT_TRUE (target.drops.isEmpty());
 
     // Once the target is interested again, the same drop is taken.
@@ -98,8 +100,13 @@ TEST_F (DropWindow, NoTargetUnderThePointAndNoAnswerAreFailures)
     ASSERT_TRUE (process.waitForProcessToFinish (5000));
     EXPECT_EQ (process.getExitCode(), 3u);
 
-    MessageLoop::runFor (500);   // the late messages of the abandoned drag do no harm
-    EXPECT_TRUE (target.drops.isEmpty());
+    // The late messages of the abandoned drag do no harm: the window takes
+    // the next drop, and only that one.
+    const juce::StringArray next { folder.createFile ("two.wav").getFullPathName() };
+    ASSERT_EQ (DesktopDriver::dropFiles (insideTarget(), next), 0);
+    ASSERT_TRUE (MessageLoop::runUntil ([this] { return ! target.drops.isEmpty(); }));
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
+    EXPECT_EQ (target.drops, juce::Array<juce::StringArray> ({ next }));
 
     // And bad arguments are reported as such.
     EXPECT_EQ (DesktopDriver::run ({ client, "12" }), 4);

@@ -132,12 +132,6 @@ protected:
         broadcaster.addActionListener (&completions);
     }
 
-    // The platform's dialogs (run as other programs) would need a person.
-    static bool nativeFolderDialogInstalled()
-    {
-        return juce::File ("/usr/bin/zenity").exists() || juce::File ("/usr/bin/kdialog").exists();
-    }
-
     ~ConverterControllerTest() override
     {
         controller.reset();
@@ -249,11 +243,22 @@ protected:
         broadcaster.sendActionMessage (getMessageString (MessageType::convert));
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return completions.count > before && ! controller->isConverting; },
                                             60000));
-        ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! controller->isThreadRunning(); }));
+        settle();
 
         // exactly one end of the batch, however the worker and the timer met
-        MessageLoop::runFor (50);
         EXPECT_EQ (completions.count, before + 1);
+    }
+
+    /** Runs the message loop until nothing more can come of a batch: the
+        worker has ended, the controller's timer is stopped (or the controller
+        gone) and the messages posted meanwhile are handled. */
+    void settle()
+    {
+        ASSERT_TRUE (MessageLoop::runUntil ([&]
+        {
+            return controller == nullptr || (! controller->isThreadRunning() && ! controller->isTimerRunning());
+        }));
+        ASSERT_TRUE (MessageLoop::runPostedMessages());
     }
 
     juce::StringArray titles() const
@@ -662,7 +667,6 @@ TEST_F (ConverterControllerTest, AnExistingOutputAsksAndASecondConvertChangesNot
     };
 
     runBatch();
-    MessageLoop::runFor (200);
 
     ASSERT_EQ (titles(), juce::StringArray ("File Exists", "Conversion Complete"));
     EXPECT_EQ (shown[0].label, outputs.getFile().getFullPathName() + "/kick~2.wav");
@@ -761,9 +765,6 @@ TEST_F (ConverterControllerTest, EachFileSweepsItsShareAndASkippedFileJumps)
 
 TEST_F (ConverterControllerTest, TheDefaultFolderChooserStartsAtHomeAndChoosesOneFolder)
 {
-    if (nativeFolderDialogInstalled())
-        GTEST_SKIP();
-
     makeController (true);
     addInput ("a.wav");
 
@@ -835,7 +836,7 @@ TEST_F (ShutdownTest, DuringAConversionStopsAfterTheCurrentBlockAndLeavesNoFile)
         ASSERT_LT (readProgress (progress), 1.0);
 
         shutDown();
-        MessageLoop::runFor (100);
+        settle();
 
         EXPECT_FALSE (output ("long").exists());
         EXPECT_TRUE (shown.empty());
@@ -982,7 +983,7 @@ TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
         ModalDriver driver ([this] (juce::Component& modal, const ModalDriver::Seen& seen) { answer (modal, seen); });
         broadcaster.sendActionMessage (getMessageString (MessageType::convert));
         ASSERT_TRUE (MessageLoop::runUntil ([&] { return wasShutDown; }));
-        MessageLoop::runFor (200);
+        settle();
 
         EXPECT_EQ (titles(), juce::StringArray (title));
         EXPECT_EQ (completions.count, 0);
@@ -993,9 +994,6 @@ TEST_F (ShutdownTest, WhileADialogIsUpWakesTheWorkerAndEndsTheBatch)
 }
 TEST_F (ShutdownTest, WhileTheFolderChooserIsUpEndsItAndStartsNothing)
 {
-    if (nativeFolderDialogInstalled())
-        GTEST_SKIP();
-
     makeController (true);
     addInput ("a.wav");
     bool wasShutDown = false;
@@ -1011,7 +1009,7 @@ TEST_F (ShutdownTest, WhileTheFolderChooserIsUpEndsItAndStartsNothing)
     broadcaster.sendActionMessage (getMessageString (MessageType::convert));
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return wasShutDown; }));
     ASSERT_TRUE (MessageLoop::runUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
-    MessageLoop::runFor (200);
+    settle();
 
     EXPECT_EQ (titles(), juce::StringArray ("Choose Output Folder "));
     EXPECT_EQ (completions.count, 0);

@@ -49,7 +49,7 @@ struct FileListFixture
         show the queue's last change (refreshes are spaced out). */
     void settle()
     {
-        MessageLoop::runFor (40);
+        MessageLoop::runPostedMessages();
         MessageLoop::runUntil ([this] { return ! area->isRefreshPending(); });
     }
 

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "filelist/FileQueue.h"
@@ -38,7 +39,7 @@ TEST (FileQueueThreads, WorkerTakesWhileMessageThreadReadsAndEdits)
     queue.addFilesInBackground ({ folder.getFile().getChildFile ("dropped").getFullPathName() });
 
     std::atomic<bool> done { false };
-    std::atomic<int> taken { 0 };
+    std::atomic<int> taken { 0 }, kept { 0 };
 
     std::thread worker ([&]
     {
@@ -51,6 +52,8 @@ TEST (FileQueueThreads, WorkerTakesWhileMessageThreadReadsAndEdits)
                 ++taken;
                 if (round % 2 == 0)
                     queue.addEntry (entry);
+                else
+                    ++kept;
             }
         }
 
@@ -76,12 +79,24 @@ TEST (FileQueueThreads, WorkerTakesWhileMessageThreadReadsAndEdits)
 
     worker.join();
 
-    while (queue.isAddingFiles())
+    // The drop's end, polled; the deadline only bounds a failure.
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+
+    while (queue.isAddingFiles() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (1);
 
-    EXPECT_GT (taken.load(), 0);
-    EXPECT_GE (queue.getNumEntries(), 0);
+    ASSERT_FALSE (queue.isAddingFiles());
 
+    // No entry was lost or doubled: every file is queued once, but for those
+    // the worker kept, and the names are still each their own.
+    EXPECT_GT (taken.load(), 0);
+    EXPECT_EQ (queue.getNumEntries(), 50 + 300 - kept.load());
+
+    std::set<juce::String> paths, names;
     for (auto& entry : queue.getEntries())
+    {
         EXPECT_TRUE (entry.inputPath.endsWith (".wav"));
+        EXPECT_TRUE (paths.insert (entry.inputPath).second) << entry.inputPath;
+        EXPECT_TRUE (names.insert (entry.outputName.toLowerCase()).second) << entry.outputName;
+    }
 }

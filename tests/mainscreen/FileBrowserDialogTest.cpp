@@ -8,9 +8,10 @@
 #include "support/TemporaryFolder.h"
 
 // The framework's browser as the program shows it where the desktop has no
-// folder chooser of its own, driven through its real modal loop: each step
-// waits (on the message thread, from a timer) for the state it needs, acts
-// as a user would, and hands over to the next.
+// folder chooser of its own (and in the tests, which choose it), driven
+// through its real modal loop: each step waits (on the message thread, from
+// a timer) for the state it needs, acts as a user would, and hands over to
+// the next.
 namespace
 {
     struct Steps : private juce::Timer
@@ -63,9 +64,6 @@ namespace
 
 TEST (FileBrowserDialog, NewFolderAsksANameMakesTheFolderAndSelectsItForOpen)
 {
-    if (DesktopFileChooser::usesDesktopDialog())
-        GTEST_SKIP() << "the desktop's own dialog would need a person";
-
     TemporaryFolder root ("orvo-new-folder");
     root.getFile().getChildFile ("kits").createDirectory();
 
@@ -152,9 +150,6 @@ TEST (FileBrowserDialog, NewFolderAsksANameMakesTheFolderAndSelectsItForOpen)
 
 TEST (FileBrowserDialog, EscapeCancelsThePromptAndThenTheChooser)
 {
-    if (DesktopFileChooser::usesDesktopDialog())
-        GTEST_SKIP() << "the desktop's own dialog would need a person";
-
     TemporaryFolder root ("orvo-new-folder");
 
     Steps steps ({

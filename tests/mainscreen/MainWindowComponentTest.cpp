@@ -140,7 +140,7 @@ TEST_F (MainScreen, ButtonsSendTheirMessagesAndFollowTheBatch)
     for (auto text : { "", "convert", "Convert ", "Clear All", "Abort" })
     {
         bus.sendActionMessage (text);
-        MessageLoop::runFor (30);
+        ASSERT_TRUE (MessageLoop::runPostedMessages());
         EXPECT_FALSE (convert.isEnabled()) << text;
     }
 

@@ -25,8 +25,3 @@ bool MessageLoop::runPostedMessages (int timeoutMs)
     juce::MessageManager::callAsync ([handled] { *handled = true; });
     return runUntil ([handled] { return handled->load(); }, timeoutMs);
 }
-
-void MessageLoop::runFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}

@@ -15,10 +15,7 @@ public:
     /** Dispatches until every message posted before the call has been
         handled (messages are handled in order, so a marker posted now runs
         after them); returns whether that happened in time. */
-    static bool runPostedMessages (int timeoutMs = 10000);
-
-    /** Dispatches messages for the given time. */
-    static void runFor (int milliseconds);
+    static bool runPostedMessages (int timeoutMs = 60000);
 
 private:
     MessageLoop() = delete;

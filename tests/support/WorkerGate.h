@@ -10,18 +10,30 @@
     batch that is certainly still running, however fast or slow the machine.
 
     Listening to a converter's progress, the gate stops the worker in the
-    first report at or beyond holdAt, until the test releases it, the
-    condition given (if any) holds, or the worker's thread is told to exit.
+    first report at or beyond holdAt (in the file after the first filesBefore
+    files, whose ends it counts), until the test releases it, the condition
+    given (if any) holds, or the worker's thread is told to exit.
 */
 class WorkerGate : public FileConverter::ProgressListener
 {
 public:
-    explicit WorkerGate (double holdAt = 0.0, std::function<bool()> opensWhen = {})
-        : holdAt (holdAt), opensWhen (std::move (opensWhen)) {}
+    explicit WorkerGate (double holdAt = 0.0, std::function<bool()> opensWhen = {}, int filesBefore = 0)
+        : holdAt (holdAt), opensWhen (std::move (opensWhen)), filesBefore (filesBefore) {}
 
     void progressChanged (const double& progress) override
     {
-        if (released || progress < holdAt)
+        if (released)
+            return;
+
+        if (filesEnded < filesBefore)
+        {
+            if (progress >= 1.0)
+                ++filesEnded;
+
+            return;
+        }
+
+        if (progress < holdAt)
             return;
 
         reached = true;
@@ -44,6 +56,8 @@ public:
 private:
     const double holdAt;
     const std::function<bool()> opensWhen;
+    const int filesBefore;
+    int filesEnded = 0;   // the worker's own
     std::atomic<bool> reached { false }, released { false };
     juce::WaitableEvent opened;
 };

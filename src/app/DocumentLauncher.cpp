@@ -4,14 +4,26 @@
 
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
 const char* const DocumentLauncher::launcherProgram = "xdg-open";
 
+namespace
+{
+    std::atomic<int> unsettled { 0 };
+}
+
+int DocumentLauncher::getNumUnsettled() noexcept
+{
+    return unsettled;
+}
+
 void DocumentLauncher::openDocument (const juce::File& document, std::function<void()> whenFailed)
 {
     const auto path = document.getFullPathName().toStdString();
+    ++unsettled;
     const auto child = fork();
 
     if (child == 0)
@@ -33,7 +45,14 @@ void DocumentLauncher::openDocument (const juce::File& document, std::function<v
             while (waitpid (child, &status, 0) < 0 && errno == EINTR)
                 ;
 
-        if (child < 0 || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
-            juce::MessageManager::callAsync (whenFailed);
+        const bool failed = child < 0 || ! WIFEXITED (status) || WEXITSTATUS (status) != 0;
+
+        juce::MessageManager::callAsync ([failed, whenFailed]
+        {
+            if (failed && whenFailed != nullptr)
+                whenFailed();
+
+            --unsettled;
+        });
     }).detach();
 }

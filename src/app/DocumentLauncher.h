@@ -21,6 +21,9 @@ public:
         for the document's type), whenFailed is called on the message thread. */
     static void openDocument (const juce::File& document, std::function<void()> whenFailed);
 
+    /** Launches whose end has not yet been handled on the message thread. */
+    static int getNumUnsettled() noexcept;
+
 private:
     DocumentLauncher() = delete;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/FileDialogChoice.h"
+
 #include "DesktopDriver.h"
 #include "RunningApplication.h"
 #include "app/DesktopScale.h"
@@ -68,6 +70,7 @@ TEST (ScreenFit, At192DpiOnASmallScreenTheWindowFitsAndTheChooserFollows)
         unsetenv ("GDK_SCALE");
         unsetenv ("GDK_DPI_SCALE");
 
+        FileDialogChoice desktop (FileDialogChoice::Dialog::desktop);
         ASSERT_TRUE (DesktopFileChooser::usesDesktopDialog());
         EXPECT_EQ (DesktopFileChooser::chooseFolder ("Choose", folder.getFile()), folder.getFile());
         EXPECT_EQ (record.loadFileAsString(), "1 1.550\n");

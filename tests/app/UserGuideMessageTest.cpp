@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/DocumentLauncher.h"
+
 #include "app/CommandIDs.h"
 #include "app/OrvoFileConversionUtilityApplication.h"
 #include "support/MessageLoop.h"
@@ -66,10 +68,9 @@ TEST (UserGuideMessage, SaysWhenNoProgramOpenedTheGuide)
             }
             else
             {
-                // The launcher's end is posted to the message thread after it ran;
-                // everything posted by then has been handled once this returns.
-                ASSERT_TRUE (MessageLoop::runUntil ([&] { return ran.existsAsFile(); }));
-                MessageLoop::runFor (500);
+                // The launcher's end is handled on the message thread after it ran.
+                ASSERT_TRUE (MessageLoop::runUntil ([&] { return ran.existsAsFile() && DocumentLauncher::getNumUnsettled() == 0; }));
+                ASSERT_TRUE (MessageLoop::runPostedMessages());
                 EXPECT_TRUE (driver.getSeen().isEmpty());
             }
 

@@ -77,7 +77,7 @@ TEST (WindowDetails, AboutFromTheKeyboardLeavesNoMenuOnTheScreen)
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return running.get().getAboutWindow() != nullptr
                                                      && running.get().getAboutWindow()->isShowing(); }));
     EXPECT_TRUE (MessageLoop::runUntil ([&] { return otherWindowsShown (window, running.get().getAboutWindow()) == 0; }));
-    MessageLoop::runFor (500);   // the repaint of what the menu covered
+    ASSERT_TRUE (MessageLoop::runPostedMessages());   // the repaint of what the menu covered
     DesktopDriver::screenshot (RunningApplication::artefactFolder().getChildFile ("about-from-keyboard.png"));
 }
 

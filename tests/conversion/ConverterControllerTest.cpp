@@ -893,7 +893,7 @@ TEST_F (ShutdownTest, DuringAParallelBatchStopsEveryHelperAndLeavesNoFile)
     ASSERT_LT (readProgress (progress), 1.0);
 
     shutDown();
-    MessageLoop::runFor (100);
+    ASSERT_TRUE (MessageLoop::runPostedMessages());
 
     {
         const juce::ScopedLock sl (count.lock);
@@ -1434,4 +1434,61 @@ TEST_F (ConverterControllerTest, AFullDiskEndsTheBatchWithOneDialog)
             << shown[1].description;
         EXPECT_EQ (queue.getNumEntries(), files - listed.size());
     }
+}
+
+// The window's options reach the next batch: stereo made mono, the names map
+// kept in the output folder and read again, so that a name given once stays
+// when another file would now take it; with the options at their defaults,
+// nothing of that happens.
+TEST_F (ConverterControllerTest, TheOptionsChangeTheNextBatch)
+{
+    const auto stereo = inputs.getFile().getChildFile ("Kit/Kick Hard.wav");
+    writeWav (stereo, 4410, 44100.0, 2);
+    queue.addFile (stereo);
+
+    BatchOptions options;
+    options.mono = BatchOptions::Mono::automatic;
+    options.namesMapInOutputFolder = true;
+    controller->setBatchOptions (options);
+    runBatch();
+
+    ASSERT_EQ (titles(), juce::StringArray ("Conversion Complete"));
+    const auto kick = output ("KickHard");
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (kick.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);   // its channels were the same
+
+    const auto map = outputs.getFile().getChildFile (BatchOptions::namesMapFileName);
+    ASSERT_TRUE (map.existsAsFile());
+    EXPECT_TRUE (map.loadFileAsString().contains (stereo.getFullPathName() + ",KickHard.wav,converted,,KickHard.wav,yes"))
+        << map.loadFileAsString();
+
+    // A second batch: a new file whose plain name is the same, and the first
+    // one again. The first keeps its name; the new one gets another.
+    const auto other = inputs.getFile().getChildFile ("Other/Kick Hard.wav");
+    writeWav (other, 4410);
+    queue.addFile (other);
+    queue.addFile (stereo);
+    shown.clear();
+    replies = { { "Overwrite" } };
+    runBatch();
+
+    const auto text = map.loadFileAsString();
+    EXPECT_TRUE (text.contains (stereo.getFullPathName() + ",KickHard.wav,converted")) << text;
+    EXPECT_TRUE (text.contains (other.getFullPathName() + ",")) << text;
+    EXPECT_FALSE (text.contains (other.getFullPathName() + ",KickHard.wav")) << text;
+
+    // Back to the defaults: stereo stays stereo, and no map is kept.
+    ASSERT_TRUE (map.deleteFile());
+    controller->setBatchOptions ({});
+    queue.clear();
+    queue.addFile (stereo);
+    shown.clear();
+    replies = { { "Overwrite" } };
+    runBatch();
+
+    reader.reset (juce::WavAudioFormat().createReaderFor (kick.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_FALSE (map.exists());
 }

@@ -40,6 +40,8 @@ namespace
             for (auto& entry : running.queue().getEntries())
                 outputNames.add (entry.outputName);
 
+            // One file at a time, so that the file held is the second.
+            running.window()->getController()->setNumJobs (1);
             running.window()->getController()->getFileConverter().addListener (&gate);
             DesktopDriver::click (DesktopDriver::centreOf (running.content().getConvertButton()));
             ASSERT_TRUE (MessageLoop::runUntil ([&] { return gate.hasReached(); }));

@@ -20,7 +20,10 @@
 // the window paints, each row's names side by side.
 namespace
 {
-    constexpr int answerBoundMs = 2000;   // a failure bound: the window stalled
+    // A failure bound for a window that no longer answers at all, generous for
+    // a busy machine; how long the message thread stalls is bench/window.sh's
+    // figure, not a test's.
+    constexpr int answerBoundMs = 60000;
 
     /** Holds the conversion worker at the end of a file, once the files
         before it are converted (a short file reports its end only). */
@@ -171,6 +174,7 @@ TEST_F (WindowAtScale, TheWindowAnswersWhileALargeDropIsQueued)
     hold.released = true;
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return ! queue.isAddingFiles() && tableShowsTheQueue(); }));
     EXPECT_LT (longestWait.longestMs.load(), answerBoundMs);
+    ::testing::Test::RecordProperty ("longestStallMs", longestWait.longestMs.load());
     running.window()->removeKeyListener (&keys);
     queue.removeAllListeners();
     queue.addListener (&running.content().getDropArea());

@@ -120,8 +120,10 @@ void DesktopDriver::activate (juce::Component& window)
 
 void DesktopDriver::parkPointer()
 {
-    if (juce::Desktop::getMousePosition() != juce::Point<int> (1, 1))
-        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", "1", "1" }), 0);
+    // Always a real move (xdotool's --sync waits long for a motion that a
+    // pointer already in place never makes), so that the window sees it leave.
+    const auto corner = juce::Desktop::getMousePosition() != juce::Point<int> (1, 1) ? "1" : "2";
+    EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", corner, corner }), 0);
 
     EXPECT_TRUE (MessageLoop::runUntil ([]
     {

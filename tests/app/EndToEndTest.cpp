@@ -254,6 +254,12 @@ TEST_F (EndToEnd, ConvertIntoAFolderChosenInTheDesktopsDialog)
     if (! ZenityDriver::isInstalled())
         GTEST_SKIP() << "zenity is not installed here: the desktop's folder dialog is not tested";
 
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    // The hand-over to another program's dialog is the Release build's test:
+    // under a sanitizer the window answers too slowly for zenity's typing.
+    GTEST_SKIP() << "the desktop's folder dialog is tested in the Release build";
+   #endif
+
     FileDialogChoice desktop (FileDialogChoice::Dialog::desktop);
 
     // The framework starts zenity in the folder it opens at, this process's

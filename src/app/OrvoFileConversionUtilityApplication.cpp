@@ -406,15 +406,14 @@ void OrvoFileConversionUtilityApplication::createMainWindow()
     auto dropArea = std::make_unique<DragDropArea> (model.release());   // the table owns its model
     auto convertedFilesList = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
     auto controller = std::make_unique<ConverterController> (*fileQueue, *convertedFilesList, progress, actionBroadcaster);
-    controller->setBatchOptions (settings->getOptions());
-    fileQueue->setAsciiNames (settings->getOptions().asciiNames);
-    fileQueue->setKeepFolders (settings->getOptions().keepFolders);
 
-    // The folder chooser opens where the last batch went, and remembers this one's.
-    controller->setFolderChoice ([settingsFile = settings->getFile()]
+    // The folder chooser opens where the last batch went, and remembers this
+    // one's, in the one settings object (a second one on the same file would
+    // write its own stale values back over it). The settings outlive every
+    // main window.
+    controller->setFolderChoice ([remembered = settings.get()]
     {
-        UserSettings remembered (settingsFile);
-        auto start = remembered.getLastOutputFolder();
+        auto start = remembered->getLastOutputFolder();
 
         if (start == juce::File())
             start = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
@@ -422,7 +421,7 @@ void OrvoFileConversionUtilityApplication::createMainWindow()
         const auto folder = DesktopFileChooser::chooseFolder ("Choose Output Folder ", start);
 
         if (folder != juce::File())
-            remembered.setLastOutputFolder (folder);
+            remembered->setLastOutputFolder (folder);
 
         return folder;
     });
@@ -436,6 +435,7 @@ void OrvoFileConversionUtilityApplication::createMainWindow()
     // A desktop window, deleted by shutdown or by its own close handling.
     auto* window = new MainWindow (std::move (content), std::move (controller), commandManager.get());
     mainWindow = window;
+    applyOptions (settings->getOptions());
 
     actionBroadcaster.addActionListener (tableModel);
     actionBroadcaster.addActionListener (mainComponent);

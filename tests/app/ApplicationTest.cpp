@@ -5,6 +5,8 @@
 #include "app/CommandIDs.h"
 #include "app/MessageType.h"
 #include "app/OrvoFileConversionUtilityApplication.h"
+#include "app/UserSettings.h"
+#include "conversion/batch/ConverterController.h"
 #include "support/MessageLoop.h"
 #include "support/ModalDriver.h"
 #include "support/TemporaryFolder.h"
@@ -313,4 +315,42 @@ TEST (InstanceLockTest, WithoutARuntimeFolderTheLockStaysInTheUsersOwnCache)
     ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
     EXPECT_EQ (InstanceLock::getRuntimeFolder(), juce::File());
     home.getFile().deleteRecursively();
+}
+
+// The chosen output folder and the options live in one settings file: the
+// folder that a batch went to is still remembered after the options change,
+// and the chooser opens there at the next batch.
+TEST_F (ApplicationFixture, TheLastOutputFolderSurvivesAChangeOfOptions)
+{
+    TemporaryFolder card ("orvo-card");
+    auto* controller = app->getMainWindow()->getController();
+    juce::File openedAt;
+
+    const auto choose = [&]
+    {
+        ModalDriver driver ([&] (juce::Component& modal, const ModalDriver::Seen&)
+        {
+            if (auto* browser = ModalDriver::findChild<juce::FileBrowserComponent> (modal))
+            {
+                openedAt = browser->getRoot();
+                browser->setRoot (card.getFile());
+                ModalDriver::clickButton (modal, "Open");
+            }
+        });
+
+        return controller->getFolderChoice()();
+    };
+
+    ASSERT_EQ (choose(), card.getFile());
+
+    BatchOptions options;
+    options.mono = BatchOptions::Mono::mix;
+    app->getSettings()->setOptions (options);
+
+    const UserSettings stored (app->getSettings()->getFile());
+    EXPECT_EQ (stored.getLastOutputFolder(), card.getFile());
+    EXPECT_EQ (stored.getOptions().mono, BatchOptions::Mono::mix);
+
+    ASSERT_EQ (choose(), card.getFile());
+    EXPECT_EQ (openedAt, card.getFile());
 }

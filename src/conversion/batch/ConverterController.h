@@ -65,6 +65,7 @@ public:
         The default shows the folder chooser; tests supply their own. */
     using FolderChoice = std::function<juce::File()>;
     void setFolderChoice (FolderChoice choice);
+    const FolderChoice& getFolderChoice() const noexcept   { return folderChoice; }
 
     /** The options of the next batch (message thread, not during a batch). */
     void setBatchOptions (const BatchOptions& newOptions)   { options = newOptions; }
@@ -104,6 +105,14 @@ private:
     /** Raises a request and waits until the message thread served it or the
         thread is told to exit; false when it should exit. */
     bool requestAndWait (std::atomic<bool>& request);
+
+    /** Asks "File Exists" about an output and keeps the answer (to all, too);
+        false when the thread should exit. Worker thread. */
+    bool askWhetherToWrite (const juce::File& output, bool& write);
+
+    /** An entry whose existing output stays: counted, in the names map, and
+        back at the queue's end. Worker thread. */
+    void keepExistingOutput (const FileQueueEntry& entry);
 
     /** Converts one file; returns false when the thread should exit. */
     bool convertEntry (const FileQueueEntry& entry);

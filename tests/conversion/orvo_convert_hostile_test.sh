@@ -78,11 +78,7 @@ fi
 # SIGTERM ends the command with its documented status, as SIGINT does.
 sox -n -r 48000 -b 16 -c 2 in2.wav synth 600 sine 440 gain -6
 mkdir -p in2 out2 && mv in2.wav in2/long.wav
-"$tool" -o out2 in2 >/dev/null 2>err &
-pid=$!
-wait_until_reading $pid long.wav
-kill -TERM $pid
-wait $pid; status=$?
+signal_while_reading TERM long.wav "$tool" -o out2 in2
 check "SIGTERM: interrupted status" status_is 130
 check "SIGTERM: no output, no temporary file" [ -z "$(ls -A out2)" ]
 

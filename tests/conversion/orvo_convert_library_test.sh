@@ -89,11 +89,7 @@ check "another input: nothing else" grep -qx "1 converted, 11 up to date, 0 skip
 mkdir -p lib/Long
 sox -n -r 48000 -b 16 -c 2 lib/Long/long.wav synth 600 sine 440 gain -6
 cp map.csv map.before
-"$tool" --keep-folders --names-map map.csv --update -o card lib >/dev/null 2>&1 &
-pid=$!
-wait_until_reading $pid long.wav
-kill -INT $pid
-wait $pid; status=$?
+signal_while_reading INT long.wav "$tool" --keep-folders --names-map map.csv --update -o card lib
 check "interrupted: status" status_is 130
 check "interrupted: the map as it was" cmp -s map.before map.csv
 check "interrupted: no temporary map left" [ -z "$(ls -A | grep '\.part$')" ]

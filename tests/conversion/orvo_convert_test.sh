@@ -75,12 +75,7 @@ check "overwrite all, second" size_is out/snare.wav $((44 + 22050 * 2))
 # Ctrl+C stops through the converter's abort: no partial file is left.
 sox -n -r 48000 -b 16 -c 2 long.wav synth 600 sine 440 gain -6
 mkdir -p in3 out3 && mv long.wav in3/
-"$tool" -o out3 in3 >/dev/null 2>err &
-pid=$!
-# Interrupt once it reads the input, not before its handler is in place.
-wait_until_reading $pid long.wav
-kill -INT $pid
-wait $pid; status=$?
+signal_while_reading INT long.wav "$tool" -o out3 in3
 check "interrupted status" status_is 130
 check "no partial file" [ -z "$(ls out3)" ]
 

@@ -19,6 +19,17 @@ wait_until_reading() {  # pid, file name
     done
 }
 
+# Runs a command in the background, sends it a signal once it reads the named
+# input (not before its handlers are in place), and sets status to how it ended.
+signal_while_reading() {  # signal, file name, command...
+    signal=$1; name=$2; shift 2
+    "$@" >/dev/null 2>err &
+    pid=$!
+    wait_until_reading $pid "$name"
+    kill "-$signal" $pid
+    wait $pid; status=$?
+}
+
 # The summary line and the status of the whole test.
 finish() {
     echo "$passes passed, $failures failed"

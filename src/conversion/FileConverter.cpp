@@ -110,9 +110,7 @@ std::unique_ptr<juce::AudioFormatReader> FileConverter::openReader (InputFile& i
         }
 
         contents.setSize (got);
-
-        if (input.wasShortened())
-            throw InputFileInvalid (shortenedReason);
+        checkInputWhole (input);
 
         stream = std::make_unique<juce::MemoryInputStream> (std::move (contents));
     }
@@ -191,9 +189,7 @@ bool FileConverter::convertFile (const juce::File& input, const juce::File& outp
     }
     catch (const StatedLengthWrong&)
     {
-        if (file->wasShortened())
-            throw InputFileInvalid (shortenedReason);
-
+        checkInputWhole (*file);
         return convertFile (*file, output, InputFormats::Length::counted);
     }
 }
@@ -257,6 +253,17 @@ void FileConverter::writeHeader (OutputFile& file, int numChannels, juce::int64 
     const auto dataSize = (juce::uint64) numFrames * (juce::uint64) numChannels * bitsPerSample / 8;
     const auto header = WavFileHeader::create (numChannels, outputRate, bitsPerSample, dataSize);
     file.write (header.getData(), header.getSize());
+}
+
+bool FileConverter::finishOutput (OutputFile& file, const InputFile& input, const SignalShaper& shaper)
+{
+    checkInputWhole (input);
+    file.commit();
+    shaping = shaper.getOutcome();
+
+    progress = 1.0;
+    notifyListeners();
+    return true;
 }
 
 void FileConverter::checkInputWhole (const InputFile& input)
@@ -358,13 +365,7 @@ bool FileConverter::convertFile (InputFile& input, const juce::File& output, Inp
             return false;
     }
 
-    checkInputWhole (input);
-    file.commit();
-    shaping = shaper.getOutcome();
-
-    progress = 1.0;
-    notifyListeners();
-    return true;
+    return finishOutput (file, input, shaper);
 }
 
 bool FileConverter::runDevice (juce::AudioFormatReader& reader, const Plan& plan, const FloatFrames& floats, const PcmFrames& pcmFrames)
@@ -661,11 +662,5 @@ bool FileConverter::convertHighQuality (std::unique_ptr<juce::AudioFormatReader>
     if (stopRequested())
         return false;
 
-    checkInputWhole (input);
-    file.commit();
-    shaping = shaper.getOutcome();
-
-    progress = 1.0;
-    notifyListeners();
-    return true;
+    return finishOutput (file, input, shaper);
 }

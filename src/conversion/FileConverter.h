@@ -152,6 +152,10 @@ private:
         its missing part would otherwise be written as silence. */
     static void checkInputWhole (const InputFile& input);
 
+    /** Commits a complete output, once the input is known to have been read
+        whole, and keeps what the shaping did; returns true. */
+    bool finishOutput (OutputFile& file, const InputFile& input, const SignalShaper& shaper);
+
     /** The player's header for that many frames, the first bytes of the output. */
     static void writeHeader (OutputFile& file, int numChannels, juce::int64 numFrames);
     static constexpr const char* shortenedReason = "the file became shorter while it was read";

@@ -8,47 +8,20 @@
 #include <cstring>
 #include <vector>
 
-#if ! JUCE_WINDOWS
- #include <dirent.h>
-#endif
-
 namespace
 {
-    /** The paths of a folder's children, their names' bytes as the file system
-        gives them. Not File::findChildFiles: its iterator overruns the heap
-        when it decodes some names that are not UTF-8 (see FileNameText). */
+    /** The paths of a folder's children, their names' bytes as the file system gives them. */
     juce::StringArray listFolder (const juce::File& folder, int& error)
     {
-        juce::StringArray paths;
-        error = 0;
-
-       #if JUCE_WINDOWS
-        for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            paths.add (child.getFullPathName());
-       #else
         auto base = folder.getFullPathName();
 
-        if (! base.endsWithChar ('/'))
-            base += "/";
+        if (! base.endsWithChar (juce::File::getSeparatorChar()))
+            base += juce::File::getSeparatorString();
 
-        if (auto* dir = opendir (base.toRawUTF8()))
-        {
-            while (auto* item = readdir (dir))
-            {
-                const char* name = item->d_name;
+        auto paths = FileNameText::listFolder (folder, error);
 
-                if (std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
-                    paths.add (base + juce::String (juce::CharPointer_UTF8 (name),
-                                                    juce::CharPointer_UTF8 (name + std::strlen (name))));
-            }
-
-            closedir (dir);
-        }
-        else
-        {
-            error = errno;
-        }
-       #endif
+        for (auto& path : paths)
+            path = base + path;
 
         return paths;
     }

@@ -1,5 +1,6 @@
 #include "filelist/FileNameText.h"
 
+#include <cerrno>
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -34,6 +35,36 @@ juce::String FileNameText::getReadableFileName (const juce::String& path)
         --start;
 
     return decode (bytes + start, numBytes - start);
+}
+
+juce::StringArray FileNameText::listFolder (const juce::File& folder, int& error)
+{
+    juce::StringArray names;
+    error = 0;
+
+   #if JUCE_WINDOWS
+    for (auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (child.getFileName());
+   #else
+    if (auto* dir = opendir (folder.getFullPathName().toRawUTF8()))
+    {
+        while (auto* item = readdir (dir))
+        {
+            const char* name = item->d_name;
+
+            if (std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
+                names.add (juce::String (juce::CharPointer_UTF8 (name), juce::CharPointer_UTF8 (name + std::strlen (name))));
+        }
+
+        closedir (dir);
+    }
+    else
+    {
+        error = errno;
+    }
+   #endif
+
+    return names;
 }
 
 juce::String FileNameText::findOnDisk (const juce::String& path)

@@ -21,6 +21,12 @@ public:
         UTF-8 and as Latin-1 otherwise, so that an é stays an é either way. */
     static juce::String getReadableFileName (const juce::String& path);
 
+    /** The names of a folder's children, their bytes as the file system
+        gives them ("." and ".." left out); error is the system's error number
+        when the folder cannot be listed, else 0. Not File::findChildFiles: its
+        iterator overruns the heap when it decodes some names that are not UTF-8. */
+    static juce::StringArray listFolder (const juce::File& folder, int& error);
+
     /** The path of the file on the disk that a file chooser meant: the path
         itself where it exists; else, where the chooser gave the name back as
         text (a name that is not UTF-8 read as Latin-1, or as the framework

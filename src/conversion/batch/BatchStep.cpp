@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include "conversion/output/OutputFile.h"
@@ -135,18 +134,10 @@ juce::String BatchStep::findNameInOtherCase (const FileQueueEntry& entry) const
         if (listing == listings.end())
         {
             listing = listings.emplace (path, std::unordered_map<std::string, juce::StringArray>()).first;
+            int error = 0;
 
-            if (auto* dir = opendir (path.toRawUTF8()))
-            {
-                while (auto* item = readdir (dir))
-                {
-                    const juce::String child (juce::CharPointer_UTF8 (item->d_name),
-                                              juce::CharPointer_UTF8 (item->d_name + std::strlen (item->d_name)));
-                    listing->second[foldedBytes (child)].add (child);
-                }
-
-                closedir (dir);
-            }
+            for (auto& child : FileNameText::listFolder (juce::File (path), error))
+                listing->second[foldedBytes (child)].add (child);
         }
 
         const auto found = listing->second.find (foldedBytes (name));

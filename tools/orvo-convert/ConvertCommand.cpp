@@ -278,13 +278,7 @@ int ConvertCommand::prepareBatch (const juce::StringArray& absolutePaths)
         return success;
 
     const auto mapName = "orvo-convert: the names map " + TerminalText::escape (namesMap.getFullPathName()) + " ";
-    refusal = NamesMap::getRefusal (namesMap, absolutePaths, queue.getEntries(), outputFolder);
-
-    if (refusal.isEmpty() && ! names.read (namesMap, refusal))
-        refusal = "is refused, " + refusal;
-
-    if (refusal.isEmpty() && access (namesMap.getParentDirectory().getFullPathName().toRawUTF8(), W_OK) != 0)
-        refusal = "cannot be written (" + juce::String (std::strerror (errno)) + ")";
+    refusal = names.open (namesMap, absolutePaths, queue.getEntries(), outputFolder);
 
     if (refusal.isNotEmpty())
     {

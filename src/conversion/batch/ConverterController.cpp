@@ -280,11 +280,11 @@ bool ConverterController::prepareBatch (const juce::File& folder)
     {
         namesMapFile = folder.getChildFile (BatchOptions::namesMapFileName);
         auto map = std::make_unique<NamesMap>();
-        juce::String problem;
+        const auto problem = map->open (namesMapFile, fileQueue->getDroppedFolders(), fileQueue->getEntries(), folder);
 
-        if (! map->read (namesMapFile, problem))
+        if (problem.isNotEmpty())
         {
-            refusal = "Error: " + namesMapFile.getFullPathName() + "\nis not a names map that can be used (" + problem + ")";
+            refusal = "Error: the names map " + namesMapFile.getFullPathName() + "\n" + problem;
         }
         else
         {
@@ -405,24 +405,15 @@ void ConverterController::convertQueue()
             const auto decision = existingOutputs.decide (output.exists());
             bool write = decision == ExistingOutputPolicy::Decision::write;
 
-            if (decision == ExistingOutputPolicy::Decision::ask)
-            {
-                existingFilePath = output.getFullPathName();
-
-                if (! requestAndWait (fileExistsPending))
-                    return;
-
-                write = existingOutputs.answer (fileExistsChoice != 0, applyToAll);
-            }
+            if (decision == ExistingOutputPolicy::Decision::ask && ! askWhetherToWrite (output, write))
+                return;
 
             if (threadShouldExit())
                 return;
 
             if (! write)
             {
-                ++numSkipped;
-                recordName (entry, "skipped", "exists");
-                fileQueue->addEntry (entry);
+                keepExistingOutput (entry);
 
                 if (threadShouldExit())
                     return;
@@ -448,6 +439,24 @@ void ConverterController::convertQueue()
         return;
 
     stopTimer();
+}
+
+bool ConverterController::askWhetherToWrite (const juce::File& output, bool& write)
+{
+    existingFilePath = output.getFullPathName();
+
+    if (! requestAndWait (fileExistsPending))
+        return false;
+
+    write = existingOutputs.answer (fileExistsChoice != 0, applyToAll);
+    return true;
+}
+
+void ConverterController::keepExistingOutput (const FileQueueEntry& entry)
+{
+    ++numSkipped;
+    recordName (entry, "skipped", "exists");
+    fileQueue->addEntry (entry);
 }
 
 bool ConverterController::convertEntry (const FileQueueEntry& entry)
@@ -593,12 +602,8 @@ bool ConverterController::convertInParallel (int jobs)
                 return true;
             }
 
-            existingFilePath = output.getFullPathName();
-
-            if (! requestAndWait (fileExistsPending))
+            if (! askWhetherToWrite (output, write))
                 return false;
-
-            write = existingOutputs.answer (fileExistsChoice != 0, applyToAll);
         }
 
         if (threadShouldExit())
@@ -606,9 +611,7 @@ bool ConverterController::convertInParallel (int jobs)
 
         if (! write)
         {
-            ++numSkipped;
-            recordName (slot.entry, "skipped", "exists");
-            fileQueue->addEntry (slot.entry);
+            keepExistingOutput (slot.entry);
             settle();
             return ! threadShouldExit();
         }

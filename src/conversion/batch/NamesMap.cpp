@@ -1,5 +1,9 @@
 #include "conversion/batch/NamesMap.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 #include "conversion/batch/BatchStep.h"
 #include "conversion/output/OutputFile.h"
 #include "filelist/FileNameText.h"
@@ -449,6 +453,20 @@ juce::String NamesMap::getRefusal (const juce::File& file, const juce::StringArr
     }
 
     return {};
+}
+
+juce::String NamesMap::open (const juce::File& file, const juce::StringArray& givenPaths,
+                             const juce::Array<FileQueueEntry>& entries, const juce::File& outputFolder)
+{
+    auto refusal = getRefusal (file, givenPaths, entries, outputFolder);
+
+    if (refusal.isEmpty() && ! read (file, refusal))
+        refusal = "is refused, " + refusal;
+
+    if (refusal.isEmpty() && access (file.getParentDirectory().getFullPathName().toRawUTF8(), W_OK) != 0)
+        refusal = "cannot be written (" + juce::String (std::strerror (errno)) + ")";
+
+    return refusal;
 }
 
 juce::String NamesMap::toField (const juce::String& text)

@@ -97,6 +97,12 @@ public:
     /** The shaping columns of a converted file: filled for the options given. */
     static Record::Shaping describeShaping (const SignalOptions& options, const SignalShaper::Outcome& shaping);
 
+    /** Checks that a file can be the map of a batch (getRefusal), reads it
+        and checks that it can be written again: the one way a batch takes its
+        map. Empty when it can, else why not ("is refused, line 3: ..."). */
+    juce::String open (const juce::File& file, const juce::StringArray& givenPaths,
+                       const juce::Array<FileQueueEntry>& entries, const juce::File& outputFolder);
+
     /** One field as the map writes it. */
     static juce::String toField (const juce::String& text);
 

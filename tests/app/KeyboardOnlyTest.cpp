@@ -2,6 +2,7 @@
 
 #include "DesktopDriver.h"
 #include "RunningApplication.h"
+#include "app/CommandIDs.h"
 #include "conversion/batch/ConverterController.h"
 #include "filelist/DragDrop.h"
 #include "filelist/FileNameEditor.h"
@@ -33,6 +34,28 @@ namespace
         int events = 0;
     };
 
+    juce::Component* topModal()
+    {
+        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        return modal != nullptr && modal->isShowing() ? modal : nullptr;
+    }
+
+    // The item that the menu on top shows highlighted, empty for none: a menu
+    // hands the accessibility focus to the item it highlights.
+    juce::String highlightedMenuItem()
+    {
+        auto* menu = topModal();
+
+        if (menu == nullptr || menu->getName() != "menu")
+            return {};
+
+        for (auto* item : menu->getChildren())
+            if (auto* handler = item->getAccessibilityHandler(); handler != nullptr && handler->hasFocus (false))
+                return handler->getTitle();
+
+        return {};
+    }
+
     // Where the keyboard was, for a failure's message: the focused control
     // with its parents, the window on top, the window that has the keyboard.
     juce::String describeFocus()
@@ -44,6 +67,9 @@ namespace
 
         auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
         state << "; on top: " << (modal != nullptr ? modal->getName() : juce::String ("nothing"));
+
+        if (const auto item = highlightedMenuItem(); item.isNotEmpty())
+            state << ", on '" << item << "'";
 
         for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
             if (auto* peer = juce::ComponentPeer::getPeer (i); peer->isFocused())
@@ -170,12 +196,6 @@ namespace
         int tabs = 0;
     };
 
-    juce::Component* topModal()
-    {
-        auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent (0);
-        return modal != nullptr && modal->isShowing() ? modal : nullptr;
-    }
-
     juce::Component* focused()  { return juce::Component::getCurrentlyFocusedComponent(); }
 
     juce::String focusedButton()
@@ -266,13 +286,18 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         return hasKeyboard<FileBrowserDialog> ("Choose Output Folder ") && focusedButton() == "Open" && open->isEnabled();
     };
 
+    const auto addFiles = running.get().getCommandManager()->getNameOfCommand (addFilesCommand);
+
     KeyboardScript script ({
         // Alt with a menu's letter opens that menu; Escape closes it again.
         { "the window",                     windowHasKeyboard,                                      "alt+w" },
         { "the Window menu",                [&] { return isMenuOpen (*window); },                   "Escape", {}, false, true },
         // F10 opens the File menu, whose first item is "Add Files…".
         { "the menu closed",                windowHasKeyboard,                                      "F10" },
-        { "the File menu",                  [&] { return isMenuOpen (*window); },                   "Down Return" },
+        // Down until "Add Files…" is highlighted, Return on it; keys lost to
+        // a window changing hands are pressed again while nothing changed.
+        { "the File menu",                  [&] { return isMenuOpen (*window) && highlightedMenuItem() != addFiles; }, "Down", {}, false, true },
+        { "Add Files highlighted",          [&] { return isMenuOpen (*window) && highlightedMenuItem() == addFiles; },  "Return", {}, false, true },
         // The chooser starts in its list: Down selects the folder, Open queues it.
         { "the Add Files chooser",          [] { return hasKeyboard<FileBrowserDialog> ("Add Files"); }, "Down" },
         { "Open",                           [] { return focusedButton() == "Open"; },               "Return", {}, true },

@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -74,7 +75,17 @@ bool RunningApplication::waitForWindow()
     });
 
     if (! shown)
+    {
+        auto* w = window();
+        std::cerr << "the main window did not show: "
+                  << (w == nullptr ? "none made"
+                                   : juce::String ("showing ") + (w->isShowing() ? "yes" : "no")
+                                       + ", peer " + (w->getPeer() != nullptr ? "yes" : "no")
+                                       + ", framed " + (w->getPeer() != nullptr && w->getPeer()->getFrameSizeIfPresent() ? "yes" : "no")
+                                       + ", viewable " + (DesktopDriver::isViewable (*w) ? "yes" : "no"))
+                  << std::endl;
         return false;
+    }
 
     // Then painted on the mapped window.
     auto& painted = content();

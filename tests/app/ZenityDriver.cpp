@@ -1,5 +1,10 @@
 #include "ZenityDriver.h"
 
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <unistd.h>
+
 namespace
 {
     // A command's output, or an empty String when it failed or outlived the bound.
@@ -57,8 +62,56 @@ juce::String ZenityDriver::getLog() const
 
 void ZenityDriver::log (const juce::String& line)
 {
+    const auto stamped = juce::String (juce::Time::getMillisecondCounter() - started) + " ms: " + line;
+    // Said at once as well: the trace of a test that a deadline ended.
+    std::cerr << "zenity driver, " << stamped << std::endl;
+
     const juce::ScopedLock sl (logLock);
-    lines.add (juce::String (juce::Time::getMillisecondCounter() - started) + " ms: " + line);
+    lines.add (stamped);
+}
+
+juce::Array<int> ZenityDriver::dialogProcesses()
+{
+    juce::Array<int> found;
+    const auto self = (int) getpid();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        // (Read as a stream: files in /proc state no length.)
+        std::ifstream in (entry.getFile().getChildFile ("stat").getFullPathName().toStdString());
+        std::string line;
+        std::getline (in, line);
+        const juce::String stat (line);
+        const auto open = stat.indexOfChar ('('), close = stat.lastIndexOfChar (')');
+
+        if (open < 0 || close < open)
+            continue;
+
+        auto rest = juce::StringArray::fromTokens (stat.substring (close + 1), " ", {});
+        rest.removeEmptyStrings();
+
+        if (stat.substring (open + 1, close) == "zenity" && rest.size() > 1
+            && rest[0] != "Z" && rest[1].getIntValue() == self)
+            found.add (stat.getIntValue());
+    }
+
+    return found;
+}
+
+bool ZenityDriver::waitForNoDialogProcess (juce::uint32 boundMs)
+{
+    const auto from = juce::Time::getMillisecondCounter();
+
+    while (! dialogProcesses().isEmpty())
+    {
+        if (juce::Time::getMillisecondCounter() - from > boundMs)
+            return false;
+
+        wait (50);
+    }
+
+    return true;
 }
 
 juce::String ZenityDriver::visibleWindow() const
@@ -81,12 +134,28 @@ bool ZenityDriver::send (const juce::StringArray& command)
 void ZenityDriver::giveUp (const juce::String& why)
 {
     log (why);
+
+    // The program waits for its dialog's process: it is ended, whatever the
+    // dialog did, so that the program and the test go on.
+    for (auto signal : { SIGTERM, SIGKILL })
+    {
+        const auto running = dialogProcesses();
+
+        for (auto pid : running)
+        {
+            log ("ending process " + juce::String (pid));
+            ::kill (pid, signal);
+        }
+
+        if (waitForNoDialogProcess (5000))
+            break;
+    }
+
     gaveUp = true;
 }
 
 void ZenityDriver::run()
 {
-    // The bound of a failure only: the dialog never showed.
     const auto start = juce::Time::getMillisecondCounter();
     juce::String window;
 
@@ -116,9 +185,17 @@ void ZenityDriver::run()
 
         while (! threadShouldExit() && juce::Time::getMillisecondCounter() - sent < attemptWaitMs)
         {
-            if (visibleWindow() != window)
+            // Answered once the dialog's process has ended; a dialog gone
+            // from the screen whose process stays would hold the program.
+            if (visibleWindow().isEmpty() || dialogProcesses().isEmpty())
             {
-                log ("the dialog went");
+                if (! waitForNoDialogProcess (endBoundMs))
+                {
+                    giveUp ("the dialog went from the screen, but its process stayed");
+                    return;
+                }
+
+                log ("the dialog ended");
                 answered = true;
                 return;
             }
@@ -127,6 +204,5 @@ void ZenityDriver::run()
         }
     }
 
-    send ({ "xdotool", "windowkill", window });
-    giveUp ("the dialog stayed, and was closed");
+    giveUp ("the dialog stayed, and was ended");
 }

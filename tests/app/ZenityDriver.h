@@ -9,7 +9,9 @@
     activated and the path typed into its location field (Ctrl+L), then
     Return, as a user types it. Keys that a window still changing hands lost
     are sent again while the dialog stays up; each attempt first waits a long
-    while for the dialog to go. */
+    while for the dialog to go. Whatever happens, the driver ends with no
+    zenity of this process left running: the program's wait for the dialog
+    always ends, and a failure fails instead of hanging. */
 class ZenityDriver : private juce::Thread
 {
 public:
@@ -20,11 +22,12 @@ public:
     ZenityDriver (const juce::String& title, const juce::File& answer);
     ~ZenityDriver() override;
 
-    /** True once the dialog showed, took the path and went away. */
+    /** True once the dialog showed, took the path and its process ended. */
     bool hasAnswered() const noexcept { return answered; }
 
     /** True once the driver gave up: the dialog never showed, or stayed
-        whatever was typed (it is then closed, so that the program goes on). */
+        whatever was typed (its process is then ended, so that the program
+        goes on). */
     bool hasGivenUp() const noexcept { return gaveUp; }
 
     /** What was done, for a failure's message. */
@@ -36,9 +39,14 @@ private:
     bool send (const juce::StringArray& command);
     void log (const juce::String& line);
     void giveUp (const juce::String& why);
+    bool waitForNoDialogProcess (juce::uint32 boundMs);
 
+    /** The zenity processes that this process started and that still run. */
+    static juce::Array<int> dialogProcesses();
+
+    // Bounds of a failure only, together well inside the test's own.
     static constexpr int attempts = 3;
-    static constexpr juce::uint32 appearBoundMs = 180000, attemptWaitMs = 30000;
+    static constexpr juce::uint32 appearBoundMs = 90000, attemptWaitMs = 20000, endBoundMs = 20000;
 
     const juce::uint32 started = juce::Time::getMillisecondCounter();
     const juce::String title;

@@ -97,7 +97,11 @@ namespace
 
         bool finished() const noexcept  { return (next == steps.size() && ! typing.isRunning()) || gaveUp; }
         bool succeeded() const noexcept { return finished() && ! gaveUp; }
-        juce::String waitingFor() const { return (next < steps.size() ? steps[next].what : juce::String ("the last keys")) + stateWhenGivenUp; }
+        juce::String waitingFor() const
+        {
+            return (next < steps.size() ? steps[next].what : juce::String ("the last keys")) + stateWhenGivenUp
+                   + "; keys sent: " + sent.joinIntoString (", ");
+        }
 
     private:
         void timerCallback() override
@@ -178,6 +182,10 @@ namespace
 
         void pressKeys (const juce::String& keys)
         {
+            // What went when, for a failure's message.
+            sent.add (keys + " at " + juce::String (juce::Time::getMillisecondCounter() - created) + " ms ("
+                      + (next < steps.size() ? steps[next].what : juce::String ("the end")) + ")");
+
             juce::StringArray command { "xdotool", "key", "--clearmodifiers" };
             command.addTokens (keys, " ", {});
             typing.start (command, 0);
@@ -190,6 +198,8 @@ namespace
         juce::uint32 stepStarted = juce::Time::getMillisecondCounter();
         bool gaveUp = false;
         juce::String stateWhenGivenUp;
+        juce::StringArray sent;
+        const juce::uint32 created = juce::Time::getMillisecondCounter();
         juce::ChildProcess typing;
         juce::Component* tabbedFrom = nullptr;
         juce::uint32 tabbedAt = 0, keysSentAt = 0;
@@ -286,24 +296,34 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         return hasKeyboard<FileBrowserDialog> ("Choose Output Folder ") && focusedButton() == "Open" && open->isEnabled();
     };
 
+    // The window manager gives the window the keyboard, as a click on its
+    // title or Alt+Tab would; asked again should a request go astray. (Before
+    // the script starts: keys sent while the keyboard changes hands are lost.)
+    for (int i = 0; i < 5 && ! window->getPeer()->isFocused(); ++i)
+    {
+        DesktopDriver::run ({ "xdotool", "windowactivate", "--sync",
+                              juce::String ((juce::uint64) (juce::pointer_sized_uint) window->getWindowHandle()) });
+        MessageLoop::runUntil ([&] { return window->getPeer()->isFocused(); }, 3000);
+    }
+
     const auto addFiles = running.get().getCommandManager()->getNameOfCommand (addFilesCommand);
 
     KeyboardScript script ({
         // Alt with a menu's letter opens that menu; Escape closes it again.
-        { "the window",                     windowHasKeyboard,                                      "alt+w" },
+        { "the window",                     windowHasKeyboard,                                      "alt+w", {}, false, true },
         { "the Window menu",                [&] { return isMenuOpen (*window); },                   "Escape", {}, false, true },
         // F10 opens the File menu, whose first item is "Add Files…".
-        { "the menu closed",                windowHasKeyboard,                                      "F10" },
+        { "the menu closed",                windowHasKeyboard,                                      "F10", {}, false, true },
         // Down until "Add Files…" is highlighted, Return on it; keys lost to
         // a window changing hands are pressed again while nothing changed.
         { "the File menu",                  [&] { return isMenuOpen (*window) && highlightedMenuItem() != addFiles; }, "Down", {}, false, true },
         { "Add Files highlighted",          [&] { return isMenuOpen (*window) && highlightedMenuItem() == addFiles; },  "Return", {}, false, true },
         // The chooser starts in its list: Down selects the folder, Open queues it.
         { "the Add Files chooser",          [] { return hasKeyboard<FileBrowserDialog> ("Add Files"); }, "Down" },
-        { "Open",                           [] { return focusedButton() == "Open"; },               "Return", {}, true },
+        { "Open",                           [] { return focusedButton() == "Open"; },               "Return", {}, true, true },
         // Back in the window: to the first row's name, F2, a new name, Return.
         { "three files queued",             [&] { return queue.getNumEntries() == 3 && windowHasKeyboard(); } },
-        { "the first name",                 nameCellFocused,                                        "F2", {}, true },
+        { "the first name",                 nameCellFocused,                                        "F2", {}, true, true },
         { "the name's editor",              nameBeingEdited,                                        {}, "bassline" },
         { "the name typed",                 [&] { return queue.getOutputName (0) == "bassline"; },  "Return" },
         { "the name committed",             nameCommitted },
@@ -311,7 +331,7 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         { "Convert",                        [&] { return focused() == &content.getConvertButton(); }, "space", {}, true },
         // The output folder: a new one, made in the home folder and chosen.
         { "the folder chooser",             [] { return hasKeyboard<FileBrowserDialog> ("Choose Output Folder "); } },
-        { "New Folder",                     [] { return focusedButton() == "New Folder"; },         "Return", {}, true },
+        { "New Folder",                     [] { return focusedButton() == "New Folder"; },         "Return", {}, true, true },
         { "the New Folder prompt",          promptNameBoxFocused,                                   {}, "converted" },
         { "the folder's name typed",        promptNameTyped,                                        "Return", {}, false, true },
         // Once the prompt's window has gone and the browser has the keyboard
@@ -320,15 +340,6 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
         // The batch runs; Return answers its completion message.
         { "the completion message",         [] { return hasKeyboard<juce::AlertWindow> ("Conversion Complete") && focusedButton() == "OK"; }, "Return" },
     });
-
-    // The window manager gives the window the keyboard, as a click on its
-    // title or Alt+Tab would; asked again should a request go astray.
-    for (int i = 0; i < 5 && ! window->getPeer()->isFocused(); ++i)
-    {
-        DesktopDriver::run ({ "xdotool", "windowactivate", "--sync",
-                              juce::String ((juce::uint64) (juce::pointer_sized_uint) window->getWindowHandle()) });
-        MessageLoop::runUntil ([&] { return window->getPeer()->isFocused(); }, 3000);
-    }
 
     ASSERT_TRUE (MessageLoop::runUntil ([&] { return script.finished(); }));
     ASSERT_TRUE (script.succeeded()) << "waiting for " << script.waitingFor();

@@ -84,6 +84,19 @@ bool RunningApplication::waitForWindow()
                                        + ", framed " + (w->getPeer() != nullptr && w->getPeer()->getFrameSizeIfPresent() ? "yes" : "no")
                                        + ", viewable " + (DesktopDriver::isViewable (*w) ? "yes" : "no"))
                   << std::endl;
+
+        if (w != nullptr && w->getPeer() != nullptr)
+        {
+            // What the X server and the window manager say of it.
+            const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) w->getWindowHandle());
+            juce::ChildProcess xprop, tree;
+
+            if (xprop.start (juce::StringArray { "xprop", "-id", id, "_NET_FRAME_EXTENTS", "_NET_WM_STATE", "WM_STATE" }))
+                std::cerr << xprop.readAllProcessOutput() << std::endl;
+
+            if (tree.start (juce::StringArray { "xwininfo", "-id", id, "-tree" }))
+                std::cerr << tree.readAllProcessOutput().upToFirstOccurrenceOf ("child", false, false) << std::endl;
+        }
         return false;
     }
 

@@ -120,15 +120,29 @@ void DesktopDriver::activate (juce::Component& window)
 
 void DesktopDriver::parkPointer()
 {
-    // Always a real move (xdotool's --sync waits long for a motion that a
-    // pointer already in place never makes), so that the window sees it leave.
-    const auto corner = juce::Desktop::getMousePosition() != juce::Point<int> (1, 1) ? "1" : "2";
-    EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", corner, corner }), 0);
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
 
-    EXPECT_TRUE (MessageLoop::runUntil ([]
+    for (int attempt = 0; attempt < attempts; ++attempt)
     {
-        return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr;
-    }, attemptWaitMs)) << "the pointer is still over a window of this program";
+        // The framework passes over a leave while it believes a button is
+        // down (a release it missed): a move inside its window first makes
+        // it read the buttons again.
+        if (auto* under = mouse.getComponentUnderMouse(); attempt > 0 && under != nullptr)
+        {
+            const auto inside = under->getTopLevelComponent()->getScreenBounds().getCentre();
+            EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", juce::String (inside.x), juce::String (inside.y) }), 0);
+        }
+
+        // Always a real move (xdotool's --sync waits long for a motion that a
+        // pointer already in place never makes), so that the window sees it leave.
+        const auto corner = juce::Desktop::getMousePosition() != juce::Point<int> (1, 1) ? "1" : "2";
+        EXPECT_EQ (run ({ "xdotool", "mousemove", "--sync", corner, corner }), 0);
+
+        if (MessageLoop::runUntil ([&] { return mouse.getComponentUnderMouse() == nullptr; }, attemptWaitMs / 3))
+            return;
+    }
+
+    ADD_FAILURE() << "the pointer is still over a window of this program";
 }
 
 bool DesktopDriver::isViewable (const juce::Component& window)

@@ -32,6 +32,31 @@ namespace
         juce::Component& component;
         int paints = 0;
     };
+
+    // The window's state as the program and the X server see it, for a
+    // failure's message.
+    void describeWindow (const juce::String& what, juce::Component* w)
+    {
+        std::cerr << what << ": "
+                  << (w == nullptr ? juce::String ("no window made")
+                                   : juce::String ("showing ") + (w->isShowing() ? "yes" : "no")
+                                       + ", peer " + (w->getPeer() != nullptr ? "yes" : "no")
+                                       + ", framed " + (w->getPeer() != nullptr && w->getPeer()->getFrameSizeIfPresent() ? "yes" : "no")
+                                       + ", viewable " + (DesktopDriver::isViewable (*w) ? "yes" : "no"))
+                  << std::endl;
+
+        if (w == nullptr || w->getPeer() == nullptr)
+            return;
+
+        const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) w->getWindowHandle());
+        juce::ChildProcess xprop, tree;
+
+        if (xprop.start (juce::StringArray { "xprop", "-id", id, "_NET_FRAME_EXTENTS", "_NET_WM_STATE", "WM_STATE" }))
+            std::cerr << xprop.readAllProcessOutput() << std::endl;
+
+        if (tree.start (juce::StringArray { "xwininfo", "-id", id, "-tree" }))
+            std::cerr << tree.readAllProcessOutput().upToFirstOccurrenceOf ("child", false, false) << std::endl;
+    }
 }
 
 RunningApplication::RunningApplication()
@@ -65,38 +90,31 @@ FileQueue& RunningApplication::queue()             { return *app->getFileQueue()
 
 bool RunningApplication::waitForWindow()
 {
-    // Shown by the program, framed by the window manager (which knows the
-    // frame's size once it has placed the window), mapped on the X server.
-    const bool shown = MessageLoop::runUntil ([this]
+    // Shown by the program, mapped on the X server, framed by the window
+    // manager (the framework knows the frame's size once it has been placed).
+    auto mapped = [this]
     {
         auto* w = window();
-        return w != nullptr && w->isShowing() && w->getPeer() != nullptr && w->getPeer()->getFrameSizeIfPresent()
-               && DesktopDriver::isViewable (*w);
-    });
+        return w != nullptr && w->isShowing() && w->getPeer() != nullptr && DesktopDriver::isViewable (*w);
+    };
+    auto framed = [&] { return mapped() && window()->getPeer()->getFrameSizeIfPresent() ? true : false; };
+
+    bool shown = MessageLoop::runUntil (framed, 60000);
+
+    if (! shown && mapped())
+    {
+        // The framework reads the frame's size when the manager's notices
+        // come, and a loaded desktop can leave it without one: placing the
+        // window again makes it read the size afresh.
+        describeWindow ("the frame was not seen at first", window());
+        auto* peer = window()->getPeer();
+        peer->setBounds (peer->getBounds(), false);
+        shown = MessageLoop::runUntil (framed);
+    }
 
     if (! shown)
     {
-        auto* w = window();
-        std::cerr << "the main window did not show: "
-                  << (w == nullptr ? "none made"
-                                   : juce::String ("showing ") + (w->isShowing() ? "yes" : "no")
-                                       + ", peer " + (w->getPeer() != nullptr ? "yes" : "no")
-                                       + ", framed " + (w->getPeer() != nullptr && w->getPeer()->getFrameSizeIfPresent() ? "yes" : "no")
-                                       + ", viewable " + (DesktopDriver::isViewable (*w) ? "yes" : "no"))
-                  << std::endl;
-
-        if (w != nullptr && w->getPeer() != nullptr)
-        {
-            // What the X server and the window manager say of it.
-            const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) w->getWindowHandle());
-            juce::ChildProcess xprop, tree;
-
-            if (xprop.start (juce::StringArray { "xprop", "-id", id, "_NET_FRAME_EXTENTS", "_NET_WM_STATE", "WM_STATE" }))
-                std::cerr << xprop.readAllProcessOutput() << std::endl;
-
-            if (tree.start (juce::StringArray { "xwininfo", "-id", id, "-tree" }))
-                std::cerr << tree.readAllProcessOutput().upToFirstOccurrenceOf ("child", false, false) << std::endl;
-        }
+        describeWindow ("the main window did not show", window());
         return false;
     }
 

@@ -464,11 +464,15 @@ TEST_F (EndToEnd, KeysMenusAboutAndRebuild)
     const auto aboutArt = artwork (BinaryData::Orvo_About_png, BinaryData::Orvo_About_pngSize);
     EXPECT_LT (mismatchAt (shot, aboutContent->getScreenPosition(), aboutArt, { 0, 0, 418, 100 }), 0.2);
 
-    ASSERT_TRUE (DesktopDriver::click (DesktopDriver::centreOf (aboutContent->getVersionLabel())));
+    // (Each click sent again should the loaded desktop lose it.)
+    auto& desktop = juce::Desktop::getInstance();
+    const auto pressesBefore = desktop.getMouseButtonClickCounter();
+    ASSERT_TRUE (DesktopDriver::clickUntil (*about, [&] { return DesktopDriver::centreOf (aboutContent->getVersionLabel()); },
+                                            [&] { return desktop.getMouseButtonClickCounter() != pressesBefore; }));
     ASSERT_TRUE (MessageLoop::runPostedMessages());
     EXPECT_NE (app.getAboutWindow(), nullptr);
-    DesktopDriver::click (aboutContent->getScreenPosition() + juce::Point<int> (30, 30));
-    ASSERT_TRUE (MessageLoop::runUntil ([&] { return app.getAboutWindow() == nullptr; }));
+    ASSERT_TRUE (DesktopDriver::clickUntil (*about, [&] { return aboutContent->getScreenPosition() + juce::Point<int> (30, 30); },
+                                            [&] { return app.getAboutWindow() == nullptr; }));
 
     // With the main window gone, Bring to Front builds a new one on the queue that was left.
     const auto kept = RunningApplication::makeAudioFile (input.getFile().getChildFile ("kept sample.wav"), 0.2, 44100.0, 1);

@@ -46,6 +46,7 @@ TEST (WindowDetails, TheWordsClearAllPressTheButton)
     auto& content = running.content();
     const auto words = content.getClearAllWordsBounds();
     EXPECT_GT (words.getWidth(), 30);
+    DesktopDriver::activate (*running.window());   // as a user's window is, before a click on it
 
     EXPECT_TRUE (DesktopDriver::clickUntil (*running.window(),
                                             [&] { return content.localPointToGlobal (words.getCentre()); },

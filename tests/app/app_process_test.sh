@@ -64,9 +64,20 @@ wait_for '[ "$(windows)" -eq 0 ]' 600 || fail "killed window stays"
 first=$!; pids="$pids $first"
 wait_for '[ "$(windows)" -ge 1 ]' 1200 || fail "no window after a copy was killed"
 
+# Ctrl+Q, pressed again every few seconds while the application runs: a key
+# that reaches a window still making itself ready (slow under a sanitizer, on
+# a loaded machine) does nothing.
 win=$(xdotool search --onlyvisible --name "^$title\$" | head -1)
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key --clearmodifiers ctrl+q
-wait_for '! kill -0 "$first" 2>/dev/null' 1200 || fail "Ctrl+Q did not end the application"
+quit_while_running() {
+    n=0
+    while kill -0 "$first" 2>/dev/null; do
+        if [ $((n % 50)) -eq 0 ]; then
+            xdotool windowfocus --sync "$win" 2>/dev/null || true
+            xdotool key --clearmodifiers ctrl+q 2>/dev/null || true
+        fi
+        n=$((n + 1)); [ "$n" -lt 1200 ] || return 1; sleep 0.1
+    done
+}
+quit_while_running || fail "Ctrl+Q did not end the application"
 wait "$first" || fail "application exited with status $?"
 echo "ok: one instance per display, a killed copy leaves no lock, 420x720 window, Ctrl+Q"

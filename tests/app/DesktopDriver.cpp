@@ -108,8 +108,7 @@ bool DesktopDriver::sendUntil (juce::Component& window, const std::function<void
 
 void DesktopDriver::activate (juce::Component& window)
 {
-    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getWindowHandle());
-    EXPECT_EQ (run ({ "xdotool", "windowactivate", "--sync", id }), 0);
+    EXPECT_EQ (run ({ "xdotool", "windowactivate", "--sync", windowId (window) }), 0);
     // Keys go to the active window: a busy machine may take a while to make
     // it so. The window manager has already activated it (--sync); the
     // framework's own view of it can lag or, under a sanitizer, not follow at
@@ -148,9 +147,7 @@ void DesktopDriver::parkPointer()
 bool DesktopDriver::isViewable (const juce::Component& window)
 {
     juce::ChildProcess process;
-    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getWindowHandle());
-
-    if (window.getPeer() == nullptr || ! process.start (juce::StringArray { "xwininfo", "-id", id }))
+    if (window.getPeer() == nullptr || ! process.start (juce::StringArray { "xwininfo", "-id", windowId (window) }))
         return false;
 
     return process.readAllProcessOutput().contains ("Map State: IsViewable");
@@ -193,6 +190,11 @@ juce::Image DesktopDriver::screenshotShowing (juce::Component& component, const 
         return shareShownAsPainted (shot, component) >= share;
     }, 60000);
     return shot;
+}
+
+juce::String DesktopDriver::windowId (const juce::Component& window)
+{
+    return juce::String ((juce::uint64) (juce::pointer_sized_uint) window.getWindowHandle());
 }
 
 juce::Point<int> DesktopDriver::centreOf (const juce::Component& component)

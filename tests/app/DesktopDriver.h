@@ -60,6 +60,10 @@ public:
         (a share of its points), or the bound of a failure passes; the last one. */
     static juce::Image screenshotShowing (juce::Component& component, const juce::File& saveAs, double share = 0.95);
 
+    /** The X window id of a component's top-level window, as xdotool and
+        xprop take it. */
+    static juce::String windowId (const juce::Component& window);
+
     /** The centre of a component in screen coordinates. */
     static juce::Point<int> centreOf (const juce::Component& component);
 

@@ -65,7 +65,7 @@ namespace
         const auto file = RunningApplication::artefactFolder().getChildFile (name);
         file.deleteFile();
         DesktopDriver::parkPointer();
-        const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) window->getWindowHandle());
+        const auto id = DesktopDriver::windowId (*window);
         EXPECT_EQ (0, DesktopDriver::run ({ "import", "-window", id, file.getFullPathName() }));
         return juce::ImageFileFormat::loadFrom (file);
     }

@@ -146,7 +146,7 @@ TEST_F (EndToEnd, DropRenameRemoveAndConvert)
 
     // The window system shows the application's icon for it.
     juce::ChildProcess xprop;
-    ASSERT_TRUE (xprop.start (juce::StringArray { "xprop", "-id", juce::String ((juce::pointer_sized_uint) window->getWindowHandle()), "_NET_WM_ICON" }));
+    ASSERT_TRUE (xprop.start (juce::StringArray { "xprop", "-id", DesktopDriver::windowId (*window), "_NET_WM_ICON" }));
     EXPECT_TRUE (xprop.readAllProcessOutput().contains ("Icon (128 x 128)"));
 
     const auto kick = RunningApplication::makeAudioFile (input.getFile().getChildFile ("Kick Drum 01.wav"), 0.5, 48000.0, 2);

@@ -301,8 +301,7 @@ TEST (KeyboardOnly, AddFilesRenameConvertIntoANewFolderAndFinishWithoutThePointe
     // the script starts: keys sent while the keyboard changes hands are lost.)
     for (int i = 0; i < 5 && ! window->getPeer()->isFocused(); ++i)
     {
-        DesktopDriver::run ({ "xdotool", "windowactivate", "--sync",
-                              juce::String ((juce::uint64) (juce::pointer_sized_uint) window->getWindowHandle()) });
+        DesktopDriver::run ({ "xdotool", "windowactivate", "--sync", DesktopDriver::windowId (*window) });
         MessageLoop::runUntil ([&] { return window->getPeer()->isFocused(); }, 3000);
     }
 

@@ -48,7 +48,7 @@ namespace
         if (w == nullptr || w->getPeer() == nullptr)
             return;
 
-        const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) w->getWindowHandle());
+        const auto id = DesktopDriver::windowId (*w);
         juce::ChildProcess xprop, tree;
 
         if (xprop.start (juce::StringArray { "xprop", "-id", id, "_NET_FRAME_EXTENTS", "_NET_WM_STATE", "WM_STATE" }))
